@@ -1,0 +1,153 @@
+// The console's keys, line reading and item input, through a scripted terminal.
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/harness/fake_terminal.h"
+
+namespace kb {
+namespace {
+
+using testing::FakeTerminal;
+using testing::FixedClock;
+
+struct ConsoleTest : ::testing::Test {
+  FakeTerminal terminal;
+  FixedClock clock;
+  Console console{terminal, clock};
+  std::string row(int r) const { return console.screen().rowText(r); }
+};
+
+TEST_F(ConsoleTest, LineInputReturnsTheLineExactlyAsTyped) {
+  terminal.type(" n \r");
+  EXPECT_EQ(console.lineInput("Well:)"), " n ");
+  EXPECT_EQ(row(1), "Well:) n");
+  EXPECT_EQ(console.screen().cursorRow(), 2);
+  EXPECT_EQ(console.screen().cursorColumn(), 1);
+}
+
+TEST_F(ConsoleTest, LineEditingKeys) {
+  struct Case {
+    const char* typed;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"abc\b\bx\r", "ax"},            // Backspace (8)
+      {"abc\x7f\r", "ab"},             // Backspace as DEL (127)
+      {"\b\bok\r", "ok"},              // Backspace on an empty line does nothing
+      {"wrong\x1b", "right"},          // Esc erases the line (settled after a pause)
+      {"a\tb\x1a\x01c\r", "abc"},      // control codes never enter the line
+      {"x\x1b[Ay\x1b[24~z\r", "xyz"},  // nor do cursor and function keys
+      {"\xce\xa9\r", "\xea"},          // UTF-8 Omega arrives as CP437 234
+      {"a\nb\r\n", "a"},               // LF ends the line too
+  };
+  for (const Case& c : cases) {
+    FakeTerminal fake;
+    FixedClock fixed;
+    Console local(fake, fixed);
+    fake.type(c.typed);
+    if (std::string(c.typed).back() == '\x1b') {
+      fake.pause();
+      fake.type("right\r");
+    }
+    EXPECT_EQ(local.lineInput(""), c.line) << c.typed;
+  }
+}
+
+TEST_F(ConsoleTest, EchoUsesTheCurrentColourAndErasingClearsTheCells) {
+  console.setColor(14);
+  terminal.type("hey\b\r");
+  console.lineInput("> ");
+  EXPECT_EQ(row(1), "> he");
+  EXPECT_EQ(console.screen().cell(1, 3).colour, 14);
+  EXPECT_EQ(console.screen().cell(1, 5).code, ' ');
+}
+
+TEST_F(ConsoleTest, LinesStopAt255Characters) {
+  terminal.type(std::string(300, 'k') + "\b\r");
+  const std::string line = console.lineInput("");
+  EXPECT_EQ(line, std::string(254, 'k'));
+}
+
+TEST_F(ConsoleTest, MaskedInputEchoesAsterisksAndReturnsTheText) {
+  terminal.type("Secret 1\r");
+  EXPECT_EQ(console.lineInputMasked("Password: "), "Secret 1");
+  EXPECT_EQ(row(1), "Password: ********");
+  EXPECT_EQ(terminal.written().find("Secret"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, EchoWrapsAndBackspaceFollowsItBack) {
+  terminal.type(std::string(85, 'w') + "\b\b\b\b\b\b\r");
+  EXPECT_EQ(console.lineInput(""), std::string(79, 'w'));
+  EXPECT_EQ(row(1), std::string(79, 'w'));
+  EXPECT_EQ(row(2), "");
+}
+
+TEST_F(ConsoleTest, WaitEnterIgnoresEveryOtherKey) {
+  terminal.type("ab\x1b[A\n");
+  terminal.type("z");
+  console.waitEnter();
+  EXPECT_EQ(console.pollKey(), Key::character('z'));
+}
+
+TEST_F(ConsoleTest, WaitAnyKeyTakesExactlyOneKeyEvenAnExtendedOne) {
+  terminal.type("\x1b[Bq");
+  console.waitAnyKey();
+  EXPECT_EQ(console.pollKey(), Key::character('q'));
+}
+
+TEST_F(ConsoleTest, PollKeyReturnsTheEmptyKeyWhenNothingWaits) {
+  terminal.pause();
+  const Key key = console.pollKey();
+  EXPECT_TRUE(key.empty());
+  EXPECT_EQ(key.text(), "");
+  terminal.type("\x1b[D");
+  EXPECT_EQ(console.pollKey().text(), std::string("\0K", 2));
+}
+
+TEST_F(ConsoleTest, EndOfInputAndCtrlCEndTheProgram) {
+  EXPECT_THROW(console.waitAnyKey(), ProgramEnd);
+
+  FakeTerminal fake;
+  FixedClock fixed;
+  Console local(fake, fixed);
+  fake.type("ab\x03");
+  EXPECT_THROW(local.lineInput(""), ProgramEnd);
+}
+
+TEST_F(ConsoleTest, InputNumberAsksAgainUntilTheLineIsValid) {
+  terminal.type("12abc\r1E+39\r  42  \r");
+  EXPECT_EQ(console.inputNumber("How much? "), 42.0f);
+  EXPECT_EQ(row(1), "How much? 12abc");
+  EXPECT_EQ(row(2), "Redo from start");
+  EXPECT_EQ(row(3), "How much? 1E+39");
+  EXPECT_EQ(row(4), "Overflow");
+  EXPECT_EQ(row(5), "Redo from start");
+  EXPECT_EQ(row(6), "How much?   42");
+  EXPECT_EQ(console.screen().cursorRow(), 7);
+}
+
+TEST_F(ConsoleTest, InputTextAsksAgainOnACommaAndKeepsQuotedCommas) {
+  terminal.type("a,b\r  \"a,b\"  \r");
+  EXPECT_EQ(console.inputText("Say: "), "a,b");
+  EXPECT_EQ(row(2), "Redo from start");
+  EXPECT_EQ(row(3), "Say:   \"a,b\"");
+}
+
+TEST_F(ConsoleTest, PrintNumberUsesTheFitRuleOnTheWholeText) {
+  console.printText(std::string(76, '.'));
+  console.printNumber(-12.5f);
+  EXPECT_EQ(row(1), std::string(76, '.'));
+  EXPECT_EQ(row(2), "-12.5");
+}
+
+TEST_F(ConsoleTest, EndProgramLeavesTheScreenAndThrows) {
+  console.printLine("bye");
+  EXPECT_THROW(console.endProgram(), ProgramEnd);
+  EXPECT_EQ(row(1), "bye");
+}
+
+}  // namespace
+}  // namespace kb

@@ -1,0 +1,41 @@
+// The one kind of file the game writes: text appended to a log that several
+// copies of the game may share (the nodes of a BBS), so every entry must land
+// whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kb {
+
+// A failed file operation, with the system's error number.
+struct FileError {
+  int error = 0;
+};
+
+// The message a player sees for a failed file operation, in the words of the
+// PC's file errors ("Permission denied", "Disk full", ...).
+std::string fileErrorMessage(int error);
+
+class LogFile {
+ public:
+  // Opens (creating when missing) the file for appending. Output goes at its
+  // end, or from the first Ctrl-Z (byte 26) among its last 128 bytes, which is
+  // written over. Throws FileError.
+  explicit LogFile(const std::string& fileName);
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Output is held until close, so that an entry reaches the file in one write.
+  void write(std::string_view bytes) { pending_.append(bytes); }
+  // Writes the held output in one write, makes it durable and closes the
+  // file. On failure nothing of it stays in the file. Throws FileError.
+  void close();
+
+ private:
+  int fd_ = -1;
+  std::string pending_;
+};
+
+}  // namespace kb

@@ -1,0 +1,189 @@
+// The renderer: what reaches the terminal shows what the model holds, and it
+// gets there with few bytes.
+#include "console/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "tests/harness/ansi_screen.h"
+#include "tests/harness/fake_terminal.h"
+
+namespace kb {
+namespace {
+
+using testing::AnsiScreen;
+using testing::FakeTerminal;
+using testing::FixedClock;
+
+// Every cell of rows 1-24 and the cursor must agree; blanks in any colour
+// look alike. Cells outside the game's 80x24 must stay blank.
+void expectTerminalShowsModel(const AnsiScreen& terminal, const ScreenModel& model, int columns, int rows) {
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const auto& shown = terminal.at(row, column);
+      if (row > ScreenModel::textRows || column > ScreenModel::columns) {
+        ASSERT_EQ(shown.character, U' ') << row << "," << column;
+        continue;
+      }
+      const Cell& cell = model.cell(row, column);
+      ASSERT_EQ(shown.character, cp437ToUnicode(cell.code)) << row << "," << column;
+      if (cell.code != ' ') ASSERT_EQ(shown.colour, cell.colour) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(terminal.cursorRow(), model.cursorRow());
+  EXPECT_EQ(terminal.cursorColumn(), std::min(model.cursorColumn(), ScreenModel::columns));
+}
+
+// A busy stretch of play: colours, clears, wrapping, scrolling, a line typed
+// and partly erased, CP437 glyphs and blinking.
+void play(Console& console, FakeTerminal& fake, AnsiScreen& screen, int columns, int rows) {
+  using namespace literals;
+  const auto check = [&] {
+    console.flush();
+    screen.feed(fake.written());
+    fake.clearWritten();
+    expectTerminalShowsModel(screen, console.screen(), columns, rows);
+  };
+  console.clearScreen();
+  console.setColor(10);
+  console.printLine("          ╔══════════════════╦═══╗"_cp437);
+  console.setColor(19);
+  console.printLine("blinking ê ä ¥ Ω ƒ Σ"_cp437);
+  check();
+  for (int i = 0; i < 40; ++i) {
+    console.setColor(1 + i % 31);
+    console.printText("row " + std::to_string(i) + " ");
+    console.printNumber(static_cast<float>(i) / 3.0f);
+    console.printLine(std::string(static_cast<std::size_t>(i * 7 % 90), '#'));
+    if (i % 9 == 0) check();
+  }
+  check();
+  fake.type("typed text that is long enough to wrap around the end of the row and keep going on\b\b\b\b\r");
+  console.lineInput("prompt: ");
+  check();
+  console.printText(std::string(80, '*'));
+  console.printLine("");
+  console.printLine("short");
+  check();
+  console.clearScreen();
+  console.printText("after clear");
+  check();
+}
+
+TEST(Renderer, TerminalShowsTheModelInEitherCharsetAndAnySize) {
+  for (Charset charset : {Charset::utf8, Charset::cp437}) {
+    for (TerminalSize size : {TerminalSize{80, 24}, TerminalSize{80, 25}, TerminalSize{120, 40}}) {
+      SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                   (charset == Charset::utf8 ? " utf8" : " cp437"));
+      FakeTerminal fake(charset, size);
+      FixedClock clock;
+      Console console(fake, clock);
+      AnsiScreen screen(size.columns, size.rows, charset);
+      play(console, fake, screen, size.columns, size.rows);
+    }
+  }
+}
+
+TEST(Renderer, ColourIsSentOnlyWhenItChanges) {
+  FakeTerminal fake;
+  FixedClock clock;
+  Console console(fake, clock);
+  console.clearScreen();
+  console.flush();
+  fake.clearWritten();
+  console.setColor(11);
+  console.printLine("one");
+  console.printLine("two three");
+  console.setColor(11);
+  console.printLine("four");
+  console.flush();
+  const std::string& bytes = fake.written();
+  const std::regex colourSequence("\x1b\\[[0-9;]*m");
+  const auto count = std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), colourSequence), std::sregex_iterator());
+  EXPECT_EQ(count, 1) << bytes;
+  // Consecutive rows are reached with CR LF, not by positioning the cursor.
+  EXPECT_NE(bytes.find("one\r\ntwo three\r\nfour"), std::string::npos) << bytes;
+}
+
+TEST(Renderer, BrightAndBlinkingColoursPerCharset) {
+  struct Case {
+    Charset charset;
+    int colour;
+    const char* sequence;
+  };
+  const Case cases[] = {
+      {Charset::utf8, 12, "\x1b[0;91;40m"},   {Charset::utf8, 19, "\x1b[0;5;36;40m"},
+      {Charset::utf8, 6, "\x1b[0;33;40m"},    {Charset::utf8, 8, "\x1b[0;90;40m"},
+      {Charset::cp437, 12, "\x1b[0;1;31;40m"}, {Charset::cp437, 31, "\x1b[0;1;5;37;40m"},
+      {Charset::cp437, 1, "\x1b[0;34;40m"},
+  };
+  for (const Case& c : cases) {
+    FakeTerminal fake(c.charset);
+    FixedClock clock;
+    Console console(fake, clock);
+    console.setColor(c.colour);
+    console.printText("x");
+    console.flush();
+    EXPECT_NE(fake.written().find(std::string(c.sequence) + "x"), std::string::npos) << c.colour;
+  }
+}
+
+TEST(Renderer, ScrollingSendsLineFeedsNotAWholeScreen) {
+  FakeTerminal fake;
+  FixedClock clock;
+  Console console(fake, clock);
+  console.clearScreen();
+  for (int i = 0; i < 24; ++i) console.printLine(std::string(70, static_cast<char>('a' + i)));
+  console.flush();
+  fake.clearWritten();
+  console.printLine("new");
+  console.flush();
+  EXPECT_LT(fake.written().size(), 40u) << fake.written();
+  EXPECT_NE(fake.written().find('\n'), std::string::npos);
+}
+
+TEST(Renderer, ATooSmallTerminalGetsAMessageAndTheScreenComesBackWhenItGrows) {
+  FakeTerminal fake(Charset::utf8, TerminalSize{60, 20});
+  FixedClock clock;
+  Console console(fake, clock);
+  console.clearScreen();
+  console.printLine("the game");
+  console.flush();
+  EXPECT_NE(fake.written().find("needs a terminal of at least 80 columns and 24 rows"), std::string::npos);
+  EXPECT_EQ(fake.written().find("the game"), std::string::npos);
+
+  fake.clearWritten();
+  fake.resize(TerminalSize{80, 24});
+  fake.type("k");
+  console.waitAnyKey();
+  AnsiScreen screen(80, 24, Charset::utf8);
+  screen.feed(fake.written());
+  expectTerminalShowsModel(screen, console.screen(), 80, 24);
+}
+
+TEST(Renderer, TheLastFrameResetsTheTerminalAndLeavesTheCursorBelow) {
+  FakeTerminal fake(Charset::utf8, TerminalSize{80, 25});
+  FixedClock clock;
+  {
+    Console console(fake, clock);
+    console.clearScreen();
+    console.printLine("first");
+    console.printText("half a line");
+    EXPECT_THROW(console.endProgram(), ProgramEnd);
+  }
+  AnsiScreen screen(80, 25, Charset::utf8);
+  screen.feed(fake.written());
+  EXPECT_EQ(screen.rowText(2).substr(0, 11), U"half a line");
+  EXPECT_EQ(screen.cursorRow(), 3);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_TRUE(screen.autowrap());
+  EXPECT_FALSE(screen.scrollRegionSet());
+  EXPECT_EQ(screen.sgrAttributes(), 7);
+}
+
+}  // namespace
+}  // namespace kb

@@ -1,0 +1,20 @@
+// The local time of day, to the hundredth of a second.
+#include <chrono>
+#include <ctime>
+
+#include "console/clock.h"
+
+namespace kb {
+
+TimeOfDay SystemClock::now() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto sinceSecond = now - std::chrono::system_clock::from_time_t(seconds);
+  const auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10;
+  return TimeOfDay{static_cast<std::int32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
+                                             static_cast<int>(hundredths))};
+}
+
+}  // namespace kb

@@ -1,0 +1,41 @@
+// GameState: everything about the player and the world that outlives one
+// screen. One instance lives for the whole run; every screen is handed it.
+#pragma once
+
+#include <string>
+
+namespace kb {
+
+struct GameState {
+  // Every number is a single, as the game's arithmetic is single precision.
+  // All start at 0 here; titleScreen gives them their start values.
+  float gold = 0;
+  float specialMovesLeft = 0;
+  float hitPoints = 0;
+  float foeHitPoints = 0;
+  float experience = 0;
+  float bankBalance = 0;
+  float bankVault = 0;
+  float robsLeft = 0;
+  float level = 0;
+  float fieldWorkLeft = 0;
+  float songsLeft = 0;
+  float storiesLeft = 0;
+  float maxHitPoints = 0;
+  float godHitPoints = 0;
+  float superAttacksLeft = 0;
+  float godKills = 0;
+  float weapon = 0;
+  float sexCode = 0;
+  // Texts are CP437 byte strings.
+  std::string sexAnswer;
+  std::string playerName;
+  std::string password;
+
+  // A character exists once the sex question has been answered.
+  bool characterExists() const {
+    return sexAnswer == "F" || sexAnswer == "f" || sexAnswer == "M" || sexAnswer == "m";
+  }
+};
+
+}  // namespace kb

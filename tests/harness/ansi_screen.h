@@ -1,0 +1,177 @@
+// A small terminal emulator for tests: it understands the ANSI subset the
+// renderer sends (SGR, CUP, CR, LF in a scroll region, ED 2, EL, DECSTBM,
+// DECAWM) and keeps glyphs and colours, so a test can check that what reaches
+// the terminal shows exactly what the console's model holds.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/terminal.h"
+
+namespace kb::testing {
+
+class AnsiScreen {
+ public:
+  struct Glyph {
+    char32_t character = U' ';
+    int colour = 7;  // CGA number, +16 when blinking
+  };
+
+  AnsiScreen(int columns, int rows, Charset charset)
+      : columns_(columns), rows_(rows), charset_(charset),
+        cells_(static_cast<std::size_t>(columns * rows)), bottom_(rows) {}
+
+  void feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0x1b) {
+        i = escape(bytes, i);
+      } else if (byte == '\r') {
+        column_ = 1;
+        ++i;
+      } else if (byte == '\n') {
+        lineFeed();
+        ++i;
+      } else {
+        char32_t glyph = 0;
+        if (charset_ == Charset::cp437) {
+          glyph = cp437ToUnicode(byte);
+          ++i;
+        } else {
+          const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+          glyph = length == 1 ? byte : byte & (0x7F >> length);
+          for (int k = 1; k < length; ++k) glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
+          i += static_cast<std::size_t>(length);
+        }
+        put(glyph);
+      }
+    }
+  }
+
+  const Glyph& at(int row, int column) const { return cells_[index(row, column)]; }
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  bool autowrap() const { return autowrap_; }
+  bool scrollRegionSet() const { return bottom_ != rows_ || top_ != 1; }
+  int sgrAttributes() const { return colour_; }
+  std::u32string rowText(int row) const {
+    std::u32string text;
+    for (int c = 1; c <= columns_; ++c) text += at(row, c).character;
+    return text;
+  }
+
+ private:
+  std::size_t index(int row, int column) const { return static_cast<std::size_t>((row - 1) * columns_ + column - 1); }
+
+  void put(char32_t glyph) {
+    if (column_ > columns_) {
+      if (!autowrap_) {
+        column_ = columns_;
+      } else {
+        column_ = 1;
+        lineFeed();
+      }
+    }
+    cells_[index(row_, column_)] = Glyph{glyph, colour_};
+    ++column_;
+    if (!autowrap_ && column_ > columns_) column_ = columns_;
+  }
+
+  void lineFeed() {
+    if (row_ == bottom_) {
+      for (int r = top_; r < bottom_; ++r)
+        for (int c = 1; c <= columns_; ++c) cells_[index(r, c)] = cells_[index(r + 1, c)];
+      for (int c = 1; c <= columns_; ++c) cells_[index(bottom_, c)] = Glyph{};
+    } else if (row_ < rows_) {
+      ++row_;
+    }
+  }
+
+  std::size_t escape(std::string_view bytes, std::size_t i) {
+    // ESC [ params final
+    std::size_t j = i + 2;
+    std::string params;
+    while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7e)) params += bytes[j++];
+    const char final = bytes[j];
+    std::vector<int> numbers;
+    bool isPrivate = !params.empty() && params[0] == '?';
+    std::string digits;
+    for (char c : params.substr(isPrivate ? 1 : 0) + ";") {
+      if (c == ';') {
+        numbers.push_back(digits.empty() ? 0 : std::stoi(digits));
+        digits.clear();
+      } else {
+        digits += c;
+      }
+    }
+    const auto number = [&](std::size_t k, int fallback) {
+      return k < numbers.size() && numbers[k] != 0 ? numbers[k] : fallback;
+    };
+    switch (final) {
+      case 'm':
+        for (int n : numbers) sgr(n);
+        break;
+      case 'H':
+        row_ = number(0, 1);
+        column_ = number(1, 1);
+        break;
+      case 'J':
+        for (auto& cell : cells_) cell = Glyph{};
+        break;
+      case 'K':
+        for (int c = column_; c <= columns_; ++c) cells_[index(row_, c)] = Glyph{};
+        break;
+      case 'r':
+        top_ = number(0, 1);
+        bottom_ = number(1, rows_);
+        row_ = 1;
+        column_ = 1;
+        break;
+      case 'l':
+      case 'h':
+        if (isPrivate && number(0, 0) == 7) autowrap_ = final == 'h';
+        break;
+      default:
+        throw std::runtime_error(std::string("unexpected sequence final ") + final);
+    }
+    return j + 1;
+  }
+
+  void sgr(int n) {
+    static constexpr int fromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    if (n == 0) {
+      colour_ = 7;
+      bold_ = false;
+    } else if (n == 1) {
+      bold_ = true;
+      colour_ |= 8;
+    } else if (n == 5) {
+      colour_ |= 16;
+    } else if (n >= 30 && n <= 37) {
+      colour_ = (colour_ & 16) | fromAnsi[n - 30] | (bold_ ? 8 : 0);
+    } else if (n >= 90 && n <= 97) {
+      colour_ = (colour_ & 16) | fromAnsi[n - 90] | 8;
+    } else if (n == 40) {
+      // black background: the only one the game uses
+    } else {
+      throw std::runtime_error("unexpected SGR " + std::to_string(n));
+    }
+  }
+
+  int columns_;
+  int rows_;
+  Charset charset_;
+  std::vector<Glyph> cells_;
+  int row_ = 1;
+  int column_ = 1;
+  int colour_ = 7;
+  bool bold_ = false;
+  bool autowrap_ = true;
+  int top_ = 1;
+  int bottom_;
+};
+
+}  // namespace kb::testing

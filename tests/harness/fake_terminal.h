@@ -1,0 +1,71 @@
+// A scripted terminal for tests: the bytes a player types, queued in chunks
+// with pauses between them, and everything the console writes, recorded.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "console/clock.h"
+#include "console/terminal.h"
+
+namespace kb::testing {
+
+class FakeTerminal final : public Terminal {
+ public:
+  explicit FakeTerminal(Charset charset = Charset::utf8,
+                        std::optional<TerminalSize> size = TerminalSize{80, 25})
+      : charset_(charset), size_(size) {}
+
+  // One chunk of bytes arriving at once.
+  void type(std::string bytes) { script_.emplace_back(std::move(bytes)); }
+  // Time passing with nothing typed: a waiting read times out here.
+  void pause() { script_.emplace_back(Pause{}); }
+  void resize(TerminalSize size) { script_.emplace_back(size); }
+  bool scriptDone() const { return script_.empty(); }
+
+  // Called on every read; lets a test look at the program from inside a wait.
+  std::function<void()> onRead;
+
+  TerminalInput read(std::optional<std::chrono::milliseconds>) override {
+    if (onRead) onRead();
+    if (script_.empty()) return {TerminalInput::Event::closed, {}};
+    auto next = std::move(script_.front());
+    script_.pop_front();
+    if (auto* bytes = std::get_if<std::string>(&next)) return {TerminalInput::Event::bytes, std::move(*bytes)};
+    if (auto* size = std::get_if<TerminalSize>(&next)) {
+      size_ = *size;
+      return {TerminalInput::Event::resized, {}};
+    }
+    return {TerminalInput::Event::timedOut, {}};
+  }
+  void write(std::string_view bytes) override {
+    written_.append(bytes);
+    ++writes_;
+  }
+  std::optional<TerminalSize> size() const override { return size_; }
+  Charset charset() const override { return charset_; }
+
+  const std::string& written() const { return written_; }
+  std::size_t writes() const { return writes_; }
+  void clearWritten() { written_.clear(); }
+
+ private:
+  struct Pause {};
+  Charset charset_;
+  std::optional<TerminalSize> size_;
+  std::deque<std::variant<std::string, Pause, TerminalSize>> script_;
+  std::string written_;
+  std::size_t writes_ = 0;
+};
+
+// A clock that shows whatever time the test sets.
+class FixedClock final : public Clock {
+ public:
+  TimeOfDay time{};
+  TimeOfDay now() override { return time; }
+};
+
+}  // namespace kb::testing
