@@ -38,7 +38,7 @@ TEST_F(ConsoleTest, LineEditingKeys) {
       {"abc\x7f\r", "ab"},             // Backspace as DEL (127)
       {"\b\bok\r", "ok"},              // Backspace on an empty line does nothing
       {"wrong\x1b", "right"},          // Esc erases the line (settled after a pause)
-      {"a\tb\x1a\x01c\r", "abc"},      // control codes never enter the line
+      {"a\tb\x1a\x01" "c\r", "abc"},      // control codes never enter the line
       {"x\x1b[Ay\x1b[24~z\r", "xyz"},  // nor do cursor and function keys
       {"\xce\xa9\r", "\xea"},          // UTF-8 Omega arrives as CP437 234
       {"a\nb\r\n", "a"},               // LF ends the line too

@@ -105,7 +105,7 @@ std::string toCp437(std::string_view utf8Text) {
     if (length == 0 || i + static_cast<std::size_t>(length) > utf8Text.size()) {
       throw std::invalid_argument("malformed UTF-8 in a game text");
     }
-    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+    char32_t codePoint = static_cast<char32_t>(length == 1 ? lead : lead & (0x7F >> length));
     for (int k = 1; k < length; ++k) {
       const auto next = static_cast<std::uint8_t>(utf8Text[i + static_cast<std::size_t>(k)]);
       if ((next & 0xC0) != 0x80) throw std::invalid_argument("malformed UTF-8 in a game text");

@@ -14,7 +14,9 @@ TEST(Cp437, EveryCodeHasItsOwnGlyphAndComesBack) {
   for (int code = 0; code < 256; ++code) {
     const std::string utf8 = cp437ToUtf8(static_cast<std::uint8_t>(code));
     glyphs.insert(utf8);
-    if (code >= 32 && code != 127) EXPECT_EQ(toCp437(utf8), std::string(1, static_cast<char>(code))) << code;
+    if (code >= 32 && code != 127) {
+      EXPECT_EQ(toCp437(utf8), std::string(1, static_cast<char>(code))) << code;
+    }
   }
   EXPECT_EQ(glyphs.size(), 256u);
 }

@@ -37,12 +37,50 @@ class KeyDecoder {
   void clear();
 
  private:
+  // Where the decoder stands between two bytes.
+  enum class State : std::uint8_t {
+    ground,            // between keys
+    escape,            // an ESC with nothing behind it yet
+    sequence,          // inside a CSI or SS3 sequence
+    linuxFunctionKey,  // after the Linux console's ESC [ [
+    utf8Character,     // inside a multi-byte UTF-8 character
+  };
+
+  void decode(std::uint8_t byte);
+  void decodeGround(std::uint8_t byte);
+  void decodeAfterEscape(std::uint8_t byte);
+  void decodeInSequence(std::uint8_t byte);
+  void decodeLinuxFunctionKey(std::uint8_t byte);
+  void decodeUtf8Continuation(std::uint8_t byte);
+  void startUtf8Character(std::uint8_t lead);
+  void finishSequence(std::uint8_t finalByte);
+  void addAltDigit(int digit);
+  void closeAltCode();
+
   Charset charset_;
   std::deque<Key> keys_;
-  // Partial input held between calls; the implementation owns its meaning.
-  std::string pending_;
+  State state_ = State::ground;
+
+  // The sequence being read: its introducer ('[' or 'O'), the value of its
+  // first parameter, and whether it still looks like a key (no private
+  // markers or intermediates).
+  std::uint8_t introducer_ = 0;
+  int firstParameter_ = -1;
+  bool inFirstParameter_ = true;
+  bool plainSequence_ = true;
+  bool emptySequence_ = true;
+
+  // The UTF-8 character being read: its bits so far, the continuation bytes
+  // still due, and the range the next one must fall in.
+  char32_t codePoint_ = 0;
+  int continuationsDue_ = 0;
+  std::uint8_t continuationLow_ = 0x80;
+  std::uint8_t continuationHigh_ = 0xBF;
+
+  // The Alt-digit code being built; -1 when none is open.
   int altCode_ = -1;
   int altDigits_ = 0;
+  // A CR was the last byte, so a following LF or NUL belongs to it.
   bool afterCarriageReturn_ = false;
 };
 

@@ -169,6 +169,15 @@ void Renderer::paint(const ScreenModel& model, std::string& out) {
 
 void Renderer::moveTo(int row, int column, std::string& out) {
   if (cursor_ && cursor_->first == row && cursor_->second == column) return;
+  if (cursor_ && cursor_->first == row && column > cursor_->second && column - cursor_->second <= 4 && shownKnown_) {
+    // A few blanks cost less than a cursor sequence and show the same.
+    const Cell* shownRow = shown_.data() + (row - 1) * columns;
+    if (std::all_of(shownRow + cursor_->second - 1, shownRow + column - 1, [](const Cell& c) { return c.code == ' '; })) {
+      out.append(static_cast<std::size_t>(column - cursor_->second), ' ');
+      cursor_ = std::pair{row, column};
+      return;
+    }
+  }
   if (cursor_ && column == 1 && cursor_->first == row) {
     out += '\r';
   } else if (cursor_ && column == 1 && cursor_->first + 1 == row && row <= textRows) {

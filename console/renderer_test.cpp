@@ -31,7 +31,9 @@ void expectTerminalShowsModel(const AnsiScreen& terminal, const ScreenModel& mod
       }
       const Cell& cell = model.cell(row, column);
       ASSERT_EQ(shown.character, cp437ToUnicode(cell.code)) << row << "," << column;
-      if (cell.code != ' ') ASSERT_EQ(shown.colour, cell.colour) << row << "," << column;
+      if (cell.code != ' ') {
+        ASSERT_EQ(shown.colour, cell.colour) << row << "," << column;
+      }
     }
   }
   EXPECT_EQ(terminal.cursorRow(), model.cursorRow());
@@ -115,11 +117,13 @@ TEST(Renderer, BrightAndBlinkingColoursPerCharset) {
     int colour;
     const char* sequence;
   };
+  // The first frame starts from colour 7; a change of foreground alone is
+  // sent short, anything else in full.
   const Case cases[] = {
-      {Charset::utf8, 12, "\x1b[0;91;40m"},   {Charset::utf8, 19, "\x1b[0;5;36;40m"},
-      {Charset::utf8, 6, "\x1b[0;33;40m"},    {Charset::utf8, 8, "\x1b[0;90;40m"},
-      {Charset::cp437, 12, "\x1b[0;1;31;40m"}, {Charset::cp437, 31, "\x1b[0;1;5;37;40m"},
-      {Charset::cp437, 1, "\x1b[0;34;40m"},
+      {Charset::utf8, 12, "\x1b[91m"},          {Charset::utf8, 19, "\x1b[0;5;36;40m"},
+      {Charset::utf8, 6, "\x1b[33m"},           {Charset::utf8, 8, "\x1b[90m"},
+      {Charset::cp437, 12, "\x1b[0;1;31;40m"},  {Charset::cp437, 31, "\x1b[0;1;5;37;40m"},
+      {Charset::cp437, 1, "\x1b[34m"},
   };
   for (const Case& c : cases) {
     FakeTerminal fake(c.charset);

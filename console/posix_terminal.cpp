@@ -1,0 +1,421 @@
+// The POSIX terminal: raw mode, waiting for input without spinning, writes that
+// survive a dropped connection, and the signals that stop, suspend or kill us.
+#include "console/posix_terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <exception>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace kb {
+
+namespace {
+
+// Everything here is reached from signal handlers or the terminate handler,
+// which is why it lives outside the PosixTerminal that sets it up.
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+std::atomic<bool> instanceActive{false};
+std::atomic<int> stopSignal{0};  // the first SIGHUP, SIGTERM or SIGINT received
+std::atomic<bool> resizePending{false};
+std::atomic<bool> emergencyDone{false};
+std::atomic<int> wakeReadFd{-1};
+std::atomic<int> wakeWriteFd{-1};
+std::atomic<int> terminalInputFd{-1};
+std::atomic<int> terminalOutputFd{-1};
+// Set once `originalTermios` and `rawTermios` hold the terminal's modes, and
+// cleared before they are given back, so the handlers never touch a terminal
+// that is not ours.
+std::atomic<bool> rawActive{false};
+termios originalTermios{};
+termios rawTermios{};
+std::atomic<std::terminate_handler> previousTerminate{nullptr};
+// Lets the crash handlers run after a stack overflow.
+alignas(16) char alternateStack[64 * 1024];
+
+constexpr std::string_view resetSequence = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\r\n";
+
+termios rawFrom(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                          IXOFF | IXANY | IUCLC);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+// Async-signal-safe pieces for the handlers.
+
+void wake() {
+  const int fd = wakeWriteFd.load();
+  const char byte = 1;
+  // A full pipe already wakes the reader, so a failed write loses nothing.
+  if (fd >= 0 && ::write(fd, &byte, 1) < 0) {
+  }
+}
+
+void writeAllFromHandler(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+void applyTermios(const termios& modes) {
+  if (rawActive.load()) tcsetattr(terminalInputFd.load(), TCSANOW, &modes);
+}
+
+// The last thing done for a dying program: once, however many ways it dies.
+void emergencyReset() {
+  if (emergencyDone.exchange(true)) return;
+  const int output = terminalOutputFd.load();
+  if (output >= 0) writeAllFromHandler(output, resetSequence);
+  applyTermios(originalTermios);
+}
+
+void unblock(int signal) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void onStop(int signal) {
+  const int savedErrno = errno;
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, signal);
+  wake();
+  errno = savedErrno;
+}
+
+void onResize(int) {
+  const int savedErrno = errno;
+  resizePending.store(true);
+  wake();
+  errno = savedErrno;
+}
+
+void onSuspend(int) {
+  const int savedErrno = errno;
+  applyTermios(originalTermios);
+  struct sigaction stopByDefault {};
+  stopByDefault.sa_handler = SIG_DFL;
+  sigemptyset(&stopByDefault.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stopByDefault, &ours);
+  unblock(SIGTSTP);
+  raise(SIGTSTP);
+  // Here after SIGCONT, or at once when the kernel discards the stop because
+  // the process group is orphaned; either way the game goes on in raw mode.
+  sigaction(SIGTSTP, &ours, nullptr);
+  applyTermios(rawTermios);
+  resizePending.store(true);
+  wake();
+  errno = savedErrno;
+}
+
+// Also covers a SIGSTOP sent from outside: whoever had the terminal meanwhile
+// may have changed its modes.
+void onContinue(int) {
+  const int savedErrno = errno;
+  applyTermios(rawTermios);
+  resizePending.store(true);
+  wake();
+  errno = savedErrno;
+}
+
+void onCrash(int signal) {
+  emergencyReset();
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
+  unblock(signal);
+  raise(signal);
+  // A fault that raise could not repeat happens again on return, now fatal.
+}
+
+[[noreturn]] void onTerminate() {
+  emergencyReset();
+  if (const std::terminate_handler previous = previousTerminate.load()) previous();
+  std::abort();
+}
+
+// What the terminal does with each signal while it lives; no handler means
+// ignored. Stops go without SA_RESTART so that they also break a write or a
+// drain stuck on a connection nobody reads.
+struct Disposition {
+  int signal;
+  void (*handler)(int);
+  int flags;
+};
+constexpr Disposition dispositions[] = {
+    {SIGHUP, onStop, 0},
+    {SIGTERM, onStop, 0},
+    {SIGINT, onStop, 0},
+    {SIGWINCH, onResize, SA_RESTART},
+    {SIGTSTP, onSuspend, SA_RESTART},
+    {SIGCONT, onContinue, SA_RESTART},
+    {SIGPIPE, nullptr, 0},
+    {SIGSEGV, onCrash, SA_ONSTACK},
+    {SIGBUS, onCrash, SA_ONSTACK},
+    {SIGFPE, onCrash, SA_ONSTACK},
+    {SIGILL, onCrash, SA_ONSTACK},
+    {SIGABRT, onCrash, SA_ONSTACK},
+};
+
+void drainWakePipe() {
+  char buffer[64];
+  while (::read(wakeReadFd.load(), buffer, sizeof buffer) > 0) {
+  }
+}
+
+bool isUtf8Name(std::string_view name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto equalFolded = [&](std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+  };
+  return equalFolded(name, "utf-8") || equalFolded(name, "utf8");
+}
+
+// The codeset part of a locale name such as "en_GB.UTF-8@euro".
+std::string_view codesetOfName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  name.remove_prefix(dot + 1);
+  return name.substr(0, name.find('@'));
+}
+
+Charset charsetOfLocale() {
+  if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr)) {
+    const bool utf8 = isUtf8Name(nl_langinfo_l(CODESET, locale));
+    freelocale(locale);
+    return utf8 ? Charset::utf8 : Charset::cp437;
+  }
+  // The locale is named but not installed here, as on many a minimal server
+  // reached over ssh: the terminal still speaks what the name says.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return isUtf8Name(codesetOfName(name)) ? Charset::utf8 : Charset::cp437;
+  }
+  return Charset::cp437;
+}
+
+}  // namespace
+
+Charset charsetFromEnvironment() {
+  const char* setting = std::getenv("KNUCKLEBOONDOCK_CHARSET");
+  // Empty counts as unset, as it does for the locale variables, so a script
+  // can pass the setting through without knowing whether it has one.
+  if (setting == nullptr || *setting == '\0') return charsetOfLocale();
+  const std::string_view value = setting;
+  if (value == "utf8") return Charset::utf8;
+  if (value == "cp437") return Charset::cp437;
+  throw SettingError{"KNUCKLEBOONDOCK_CHARSET is \"" + std::string(value) +
+                     "\"; it must be utf8 or cp437, or unset to follow the locale"};
+}
+
+PosixTerminal::PosixTerminal(Charset charset, int inputFd, int outputFd)
+    : charset_(charset), inputFd_(inputFd), outputFd_(outputFd) {
+  static_assert(std::size(dispositions) == std::tuple_size_v<decltype(previousActions_)>);
+  if (instanceActive.exchange(true)) throw std::logic_error("only one PosixTerminal may exist at a time");
+  stopSignal.store(0);
+  resizePending.store(false);
+  emergencyDone.store(false);
+  rawActive.store(false);
+  terminalInputFd.store(inputFd);
+  terminalOutputFd.store(outputFd);
+  try {
+    int wakeFds[2];
+    if (pipe2(wakeFds, O_NONBLOCK | O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    wakeReadFd.store(wakeFds[0]);
+    wakeWriteFd.store(wakeFds[1]);
+
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+      stack_t ours{};
+      ours.ss_sp = alternateStack;
+      ours.ss_size = sizeof alternateStack;
+      installedStack_ = sigaltstack(&ours, &previousStack_) == 0;
+    }
+
+    // Handlers go in before raw mode, so no moment exists in which a
+    // suspend or a crash could leave the terminal raw.
+    for (const Disposition& disposition : dispositions) {
+      struct sigaction action {};
+      if (disposition.handler != nullptr) {
+        action.sa_handler = disposition.handler;
+      } else {
+        action.sa_handler = SIG_IGN;
+      }
+      action.sa_flags = disposition.flags;
+      sigemptyset(&action.sa_mask);
+      if (sigaction(disposition.signal, &action, &previousActions_[installedActions_]) != 0) {
+        throw std::system_error(errno, std::generic_category(), "sigaction");
+      }
+      ++installedActions_;
+    }
+    previousTerminate.store(std::set_terminate(onTerminate));
+
+    if (isatty(inputFd) && tcgetattr(inputFd, &originalTermios) == 0) {
+      rawTermios = rawFrom(originalTermios);
+      rawActive.store(true);
+      if (tcsetattr(inputFd, TCSANOW, &rawTermios) != 0) {
+        // Most likely hung up already; the game ends at its first read.
+        rawActive.store(false);
+        input_ = Input::closed;
+        connection_ = Connection::broken;
+      }
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+}
+
+PosixTerminal::~PosixTerminal() { restore(); }
+
+void PosixTerminal::restore() {
+  if (restored_) return;
+  restored_ = true;
+  // The handlers leave the terminal alone from here on.
+  if (rawActive.exchange(false)) {
+    const bool broken = connection_ == Connection::broken || stopSignal.load() == SIGHUP;
+    // Waiting for output to drain keeps the last bytes sent under the modes
+    // they were written for; a dead line would never drain, and a stop
+    // signal interrupts a drain that hangs.
+    int when = broken ? TCSANOW : TCSAFLUSH;
+    while (tcsetattr(inputFd_, when, &originalTermios) != 0 && errno == EINTR) when = TCSANOW;
+  }
+  while (installedActions_ > 0) {
+    --installedActions_;
+    sigaction(dispositions[installedActions_].signal, &previousActions_[installedActions_], nullptr);
+  }
+  if (std::get_terminate() == onTerminate) std::set_terminate(previousTerminate.exchange(nullptr));
+  if (installedStack_) {
+    sigaltstack(&previousStack_, nullptr);
+    installedStack_ = false;
+  }
+  for (std::atomic<int>* fd : {&wakeReadFd, &wakeWriteFd}) {
+    const int old = fd->exchange(-1);
+    if (old >= 0) close(old);
+  }
+  terminalInputFd.store(-1);
+  terminalOutputFd.store(-1);
+  instanceActive.store(false);
+}
+
+TerminalInput PosixTerminal::closeInput(Connection connection) {
+  input_ = Input::closed;
+  if (connection == Connection::broken) connection_ = Connection::broken;
+  return TerminalInput{TerminalInput::Event::closed, {}};
+}
+
+TerminalInput PosixTerminal::read(std::optional<std::chrono::milliseconds> timeout) {
+  using Clock = std::chrono::steady_clock;
+  if (input_ == Input::closed || output_ == Output::dropped || restored_) return closeInput(Connection::open);
+  const auto deadline = Clock::now() + timeout.value_or(std::chrono::milliseconds{0});
+  for (;;) {
+    // Flags before the wait, the pipe byte during it: a signal landing
+    // between the two still wakes the poll.
+    if (const int signal = stopSignal.load(); signal != 0) {
+      return closeInput(signal == SIGHUP ? Connection::broken : Connection::open);
+    }
+    if (resizePending.exchange(false)) return TerminalInput{TerminalInput::Event::resized, {}};
+
+    int waitMilliseconds = -1;
+    if (timeout) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      waitMilliseconds = static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+    }
+    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wakeReadFd.load(), POLLIN, 0}};
+    const int ready = poll(fds, 2, waitMilliseconds);
+    if (ready < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return closeInput(Connection::broken);
+    }
+    if (ready == 0) return TerminalInput{TerminalInput::Event::timedOut, {}};
+    if (fds[1].revents != 0) {
+      drainWakePipe();
+      continue;
+    }
+    const short input = fds[0].revents;
+    if ((input & POLLNVAL) != 0) return closeInput(Connection::broken);
+    if ((input & POLLIN) == 0) return closeInput(Connection::broken);  // POLLHUP or POLLERR with no data
+    char buffer[4096];
+    const ssize_t got = ::read(inputFd_, buffer, sizeof buffer);
+    if (got > 0) return TerminalInput{TerminalInput::Event::bytes, std::string(buffer, static_cast<std::size_t>(got))};
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    return closeInput(Connection::broken);
+  }
+}
+
+bool PosixTerminal::waitUntilWritable() {
+  for (;;) {
+    if (stopSignal.load() != 0) return false;
+    pollfd fds[2] = {{outputFd_, POLLOUT, 0}, {wakeReadFd.load(), POLLIN, 0}};
+    const int ready = poll(fds, 2, -1);
+    if (ready < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return false;
+    }
+    // The flags the pipe stands for stay set for read to find.
+    if (fds[1].revents != 0) drainWakePipe();
+    if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+    if ((fds[0].revents & POLLOUT) != 0) return true;
+  }
+}
+
+void PosixTerminal::write(std::string_view bytes) {
+  if (output_ == Output::dropped || restored_) return;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(outputFd_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR && stopSignal.load() == 0) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilWritable()) continue;
+    // EPIPE, EIO, a stop signal while the connection would not take bytes:
+    // nothing more reaches the other side.
+    output_ = Output::dropped;
+    connection_ = Connection::broken;
+    return;
+  }
+}
+
+std::optional<TerminalSize> PosixTerminal::size() const {
+  for (const int fd : {outputFd_, inputFd_}) {
+    winsize window{};
+    if (ioctl(fd, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+      return TerminalSize{window.ws_col, window.ws_row};
+    }
+  }
+  return std::nullopt;
+}
+
+Charset PosixTerminal::charset() const { return charset_; }
+
+}  // namespace kb

@@ -1,0 +1,72 @@
+// The real terminal behind the console: a POSIX tty, pipe or socket on two file
+// descriptors, with raw mode, signal handling and giving the terminal back.
+#pragma once
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/terminal.h"
+
+namespace kb {
+
+// A problem with a setting found at start, before the game begins.
+struct SettingError {
+  std::string message;
+};
+
+// KNUCKLEBOONDOCK_CHARSET ("utf8" or "cp437") when set and not empty; otherwise
+// utf8 when the character set of the locale the environment names is UTF-8,
+// else cp437. Any other value of the setting throws SettingError.
+Charset charsetFromEnvironment();
+
+// Owns the process-wide terminal state while it lives (termios, the handlers
+// of the job-control, hang-up and crash signals, the terminate handler), so
+// only one may exist at a time; a second one throws std::logic_error.
+class PosixTerminal final : public Terminal {
+ public:
+  explicit PosixTerminal(Charset charset, int inputFd = STDIN_FILENO, int outputFd = STDOUT_FILENO);
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  TerminalInput read(std::optional<std::chrono::milliseconds> timeout) override;
+  void write(std::string_view bytes) override;
+  std::optional<TerminalSize> size() const override;
+  Charset charset() const override;
+
+  // Gives back the termios and the signal dispositions as they were found.
+  // Writes nothing; safe to call more than once.
+  void restore();
+
+ private:
+  enum class Input { open, closed };
+  // A broken connection is given back without waiting for output to drain.
+  enum class Connection { open, broken };
+  enum class Output { open, dropped };
+
+  TerminalInput closeInput(Connection connection);
+  // Waits until the output fd takes more bytes; false when it never will.
+  bool waitUntilWritable();
+
+  Charset charset_;
+  int inputFd_;
+  int outputFd_;
+  Input input_ = Input::open;
+  Connection connection_ = Connection::open;
+  Output output_ = Output::open;
+  bool restored_ = false;
+  // The dispositions found at start, in the order the handlers went in.
+  std::array<struct sigaction, 12> previousActions_{};
+  std::size_t installedActions_ = 0;
+  stack_t previousStack_{};
+  bool installedStack_ = false;
+};
+
+}  // namespace kb

@@ -1,0 +1,532 @@
+// The real terminal on pseudo-terminals and pipes: raw mode taken and given
+// back, bytes unchanged, every way input ends, signals, crashes and the charset.
+#include "console/posix_terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kb {
+namespace {
+
+using namespace std::chrono_literals;
+using Event = TerminalInput::Event;
+
+// Long enough never to be reached by a working terminal, however slow the
+// machine; a failing one shows up as timedOut instead of a hang.
+constexpr auto generous = 10s;
+
+struct Pipe {
+  Pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) == 0) {
+      readEnd = fds[0];
+      writeEnd = fds[1];
+    }
+  }
+  ~Pipe() {
+    closeReadEnd();
+    closeWriteEnd();
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  void closeReadEnd() {
+    if (readEnd >= 0) close(readEnd);
+    readEnd = -1;
+  }
+  void closeWriteEnd() {
+    if (writeEnd >= 0) close(writeEnd);
+    writeEnd = -1;
+  }
+  int readEnd = -1;
+  int writeEnd = -1;
+};
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    ASSERT_GT(written, 0) << std::strerror(errno);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Reads from a raw fd until `count` bytes came or nothing more arrives in time.
+std::string readFd(int fd, std::size_t count) {
+  std::string got;
+  while (got.size() < count) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(generous).count())) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - got.size()));
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// Collects bytes from the terminal until `count` came or another event did.
+std::string readTerminal(PosixTerminal& terminal, std::size_t count) {
+  std::string got;
+  while (got.size() < count) {
+    const TerminalInput input = terminal.read(generous);
+    if (input.event != Event::bytes) break;
+    got += input.bytes;
+  }
+  return got;
+}
+
+bool isRaw(const termios& modes) {
+  return (modes.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) == 0 &&
+         (modes.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT)) == 0 &&
+         (modes.c_oflag & OPOST) == 0 && (modes.c_cflag & CSIZE) == CS8 && (modes.c_cflag & PARENB) == 0 &&
+         modes.c_cc[VMIN] == 1 && modes.c_cc[VTIME] == 0;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// A fresh pseudo-terminal is cooked: canonical, echoing, with signal keys and
+// CR/LF translation, as a BBS may hand one over.
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(tcgetattr(slave, &original), 0);
+    ASSERT_NE(original.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    ASSERT_NE(original.c_iflag & ICRNL, 0u);
+    ASSERT_NE(original.c_oflag & OPOST, 0u);
+  }
+  void TearDown() override {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  termios modes() const {
+    termios now{};
+    tcgetattr(slave, &now);
+    return now;
+  }
+  void closeMaster() {
+    close(master);
+    master = -1;
+  }
+
+  int master = -1;
+  int slave = -1;
+  termios original{};
+};
+
+TEST_F(PtyTest, TakesRawModeAndGivesTheOriginalBack) {
+  {
+    PosixTerminal terminal(Charset::utf8, slave, slave);
+    EXPECT_TRUE(isRaw(modes()));
+  }
+  EXPECT_TRUE(sameModes(modes(), original));
+}
+
+TEST_F(PtyTest, RestoreTwiceDoesNotUndoWhatCameAfterTheFirst) {
+  PosixTerminal terminal(Charset::utf8, slave, slave);
+  terminal.restore();
+  EXPECT_TRUE(sameModes(modes(), original));
+  // Whoever has the terminal next changes it; a second restore (here the
+  // destructor's) must not put back anything of ours.
+  termios changed = original;
+  changed.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &changed), 0);
+  terminal.restore();
+  EXPECT_TRUE(sameModes(modes(), changed));
+}
+
+TEST_F(PtyTest, PassesEveryByteThroughUnchangedBothWays) {
+  PosixTerminal terminal(Charset::cp437, slave, slave);
+  // CR, Ctrl-C, Ctrl-Z, XON/XOFF, Ctrl-V, Ctrl-\, DEL, NUL and high bytes are
+  // all things a cooked line discipline would eat or change.
+  const std::string typed{'a', '\r', '\x03', '\x1a', '\x11', '\x13', '\x16', '\x1c', '\x7f', '\0',
+                          '\x80', '\xb0', '\xff', '\n', '\x04', 'z'};
+  writeAll(master, typed);
+  EXPECT_EQ(readTerminal(terminal, typed.size()), typed);
+
+  // No echo of what was typed, no LF turned into CR LF.
+  const std::string drawn = "one\ntwo\r\n\x1b[0m\xdb";
+  terminal.write(drawn);
+  EXPECT_EQ(readFd(master, drawn.size()), drawn);
+}
+
+TEST_F(PtyTest, TimesOutWhenNothingIsTyped) {
+  PosixTerminal terminal(Charset::utf8, slave, slave);
+  const TerminalInput input = terminal.read(20ms);
+  EXPECT_EQ(input.event, Event::timedOut);
+  EXPECT_TRUE(input.bytes.empty());
+}
+
+TEST_F(PtyTest, ClosingTheMasterIsADroppedCarrier) {
+  PosixTerminal terminal(Charset::utf8, slave, slave);
+  closeMaster();
+  EXPECT_EQ(terminal.read(generous).event, Event::closed);
+  EXPECT_EQ(terminal.read(generous).event, Event::closed);
+  // The destructor gives back the modes of a dead line without hanging.
+}
+
+TEST_F(PtyTest, SizeComesFromTheOutputOrElseTheInput) {
+  Pipe pipe;
+  PosixTerminal terminal(Charset::utf8, slave, slave);
+  EXPECT_EQ(terminal.size(), std::nullopt) << "a size of 0 x 0 is no size";
+
+  const winsize window{25, 80, 0, 0};
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &window), 0);
+  const std::optional<TerminalSize> size = terminal.size();
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->columns, 80);
+  EXPECT_EQ(size->rows, 25);
+
+  terminal.restore();
+  PosixTerminal outputToPipe(Charset::utf8, slave, pipe.writeEnd);
+  ASSERT_TRUE(outputToPipe.size().has_value());
+  EXPECT_EQ(outputToPipe.size()->columns, 80);
+}
+
+// Runs `body` in a child process and returns how it ended.
+template <typename Body>
+int inChild(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+TEST_F(PtyTest, ADyingProgramResetsTheScreenAndGivesTheModesBack) {
+  struct Death {
+    const char* name;
+    void (*kill)();
+    int signal;
+  };
+  const Death deaths[] = {
+      {"segmentation fault", [] { raise(SIGSEGV); }, SIGSEGV},
+      {"bus error", [] { raise(SIGBUS); }, SIGBUS},
+      {"abort", [] { std::abort(); }, SIGABRT},
+      {"uncaught exception", [] { std::terminate(); }, SIGABRT},
+  };
+  const std::string reset = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\r\n";
+  for (const Death& death : deaths) {
+    SCOPED_TRACE(death.name);
+    const int status = inChild([&] {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      const int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, STDERR_FILENO);
+      PosixTerminal terminal(Charset::utf8, slave, slave);
+      if (!isRaw(modes())) _exit(98);
+      death.kill();
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), death.signal);
+    EXPECT_EQ(readFd(master, reset.size()), reset);
+    EXPECT_TRUE(sameModes(modes(), original));
+  }
+}
+
+TEST_F(PtyTest, AfterAStopTheGameTakesTheTerminalAgainAndRepaints) {
+  struct Stop {
+    const char* name;
+    int signal;
+    // SIGTSTP is ours to catch: the terminal goes back before the stop.
+    // SIGSTOP is not, so whoever has the terminal meanwhile (here the test,
+    // as a shell would) cooks it, and the continue has to make it raw again.
+    bool givenBack;
+  };
+  for (const Stop stop : {Stop{"SIGTSTP", SIGTSTP, true}, Stop{"SIGSTOP", SIGSTOP, false}}) {
+    SCOPED_TRACE(stop.name);
+    Pipe ready;
+    const pid_t child = fork();
+    if (child == 0) {
+      // A process group of its own, so the stop is not discarded for an
+      // orphaned group whatever runs the tests.
+      setpgid(0, 0);
+      PosixTerminal terminal(Charset::utf8, slave, slave);
+      if (::write(ready.writeEnd, "r", 1) != 1) _exit(97);
+      const TerminalInput input = terminal.read(generous);
+      const int code = input.event != Event::resized ? 1 : !isRaw(modes()) ? 2 : 0;
+      terminal.restore();
+      _exit(code);
+    }
+    ready.closeWriteEnd();
+    ASSERT_EQ(readFd(ready.readEnd, 1), "r");
+    ASSERT_EQ(kill(child, stop.signal), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+    if (stop.givenBack) {
+      EXPECT_TRUE(sameModes(modes(), original)) << "stopped with the terminal raw";
+    } else {
+      ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
+    }
+
+    ASSERT_EQ(kill(child, SIGCONT), 0);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no resized after the continue, 2: not raw again";
+  }
+}
+
+TEST(PosixTerminalPipeTest, EndOfInputComesAfterTheLastBytes) {
+  Pipe input;
+  Pipe output;
+  PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+  writeAll(input.writeEnd, "ab\r\n\x03");
+  input.closeWriteEnd();
+  EXPECT_EQ(readTerminal(terminal, 5), "ab\r\n\x03");
+  EXPECT_EQ(terminal.read(generous).event, Event::closed);
+  EXPECT_EQ(terminal.read(std::nullopt).event, Event::closed) << "closed stays closed";
+  EXPECT_EQ(terminal.size(), std::nullopt);
+}
+
+TEST(PosixTerminalPipeTest, WaitsAsLongAsItIsTold) {
+  Pipe input;
+  Pipe output;
+  PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+  EXPECT_EQ(terminal.read(20ms).event, Event::timedOut);
+  EXPECT_EQ(terminal.read(0ms).event, Event::timedOut);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(50ms);
+    writeAll(input.writeEnd, "k");
+  });
+  const TerminalInput late = terminal.read(std::nullopt);  // no timeout is no limit, not none
+  typist.join();
+  EXPECT_EQ(late.event, Event::bytes);
+  EXPECT_EQ(late.bytes, "k");
+}
+
+TEST(PosixTerminalPipeTest, AWriteToAClosedReaderEndsInputInsteadOfTheProcess) {
+  Pipe input;
+  Pipe output;
+  output.closeReadEnd();
+  PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+  terminal.write("frame");  // SIGPIPE here would end the test binary
+  EXPECT_EQ(terminal.read(generous).event, Event::closed);
+  terminal.write("later frames are dropped");
+  EXPECT_EQ(terminal.read(generous).event, Event::closed);
+}
+
+TEST(PosixTerminalPipeTest, WritesEverythingToAFullNonBlockingConnection) {
+  Pipe input;
+  Pipe output;
+  ASSERT_EQ(fcntl(output.writeEnd, F_SETFL, O_NONBLOCK), 0);
+  std::string frame(1 << 20, '\0');
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<char>(i * 7 % 251);
+  std::string received;
+  // Many times what the pipe holds, so write has to wait for room rather
+  // than give up at the first EAGAIN.
+  std::thread reader([&] { received = readFd(output.readEnd, frame.size()); });
+  {
+    PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+    terminal.write(frame);
+    EXPECT_EQ(terminal.read(0ms).event, Event::timedOut) << "the connection is still good";
+  }
+  reader.join();
+  EXPECT_TRUE(received == frame) << received.size() << " of " << frame.size() << " bytes arrived intact";
+}
+
+TEST(PosixTerminalPipeTest, OnlyOneAtATime) {
+  Pipe input;
+  Pipe output;
+  {
+    PosixTerminal first(Charset::utf8, input.readEnd, output.writeEnd);
+    EXPECT_THROW(PosixTerminal(Charset::utf8, input.readEnd, output.writeEnd), std::logic_error);
+    EXPECT_EQ(first.read(0ms).event, Event::timedOut) << "the refused second one left the first alone";
+  }
+  PosixTerminal again(Charset::utf8, input.readEnd, output.writeEnd);
+  EXPECT_EQ(again.read(0ms).event, Event::timedOut);
+}
+
+enum class When { beforeTheRead, duringTheRead };
+
+struct Delivery {
+  int signal;
+  When when;
+};
+
+class StopSignalTest : public ::testing::TestWithParam<Delivery> {};
+
+TEST_P(StopSignalTest, EndsTheRead) {
+  const Delivery delivery = GetParam();
+  Pipe input;
+  Pipe output;
+  PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+  std::thread sender;
+  if (delivery.when == When::beforeTheRead) {
+    kill(getpid(), delivery.signal);
+  } else {
+    sender = std::thread([&] {
+      std::this_thread::sleep_for(50ms);
+      kill(getpid(), delivery.signal);
+    });
+  }
+  const TerminalInput first = terminal.read(generous);
+  if (sender.joinable()) sender.join();
+  EXPECT_EQ(first.event, Event::closed);
+  EXPECT_EQ(terminal.read(generous).event, Event::closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, StopSignalTest,
+                         ::testing::Values(Delivery{SIGTERM, When::beforeTheRead}, Delivery{SIGTERM, When::duringTheRead},
+                                           Delivery{SIGHUP, When::beforeTheRead}, Delivery{SIGHUP, When::duringTheRead},
+                                           Delivery{SIGINT, When::beforeTheRead}, Delivery{SIGINT, When::duringTheRead}),
+                         [](const ::testing::TestParamInfo<Delivery>& param) {
+                           const Delivery delivery = param.param;
+                           const char* name = delivery.signal == SIGTERM  ? "Term"
+                                              : delivery.signal == SIGHUP ? "Hup"
+                                                                          : "Int";
+                           return std::string(name) + (delivery.when == When::beforeTheRead ? "Before" : "During");
+                         });
+
+TEST(PosixTerminalSignalTest, AWindowChangeIsReportedOnce) {
+  Pipe input;
+  Pipe output;
+  PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+  std::thread sender([] {
+    std::this_thread::sleep_for(50ms);
+    kill(getpid(), SIGWINCH);
+  });
+  const TerminalInput first = terminal.read(generous);
+  sender.join();
+  EXPECT_EQ(first.event, Event::resized);
+  EXPECT_EQ(terminal.read(20ms).event, Event::timedOut);
+}
+
+void customWindowHandler(int) {}
+
+TEST(PosixTerminalSignalTest, GivesBackEveryDispositionAndTheTerminateHandler) {
+  const int signals[] = {SIGHUP,  SIGTERM, SIGINT,  SIGWINCH, SIGTSTP, SIGCONT,
+                         SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,  SIGABRT};
+  // One that is not the default, to tell giving back from resetting.
+  struct sigaction custom {};
+  custom.sa_handler = customWindowHandler;
+  struct sigaction before[std::size(signals)] {};
+  struct sigaction windowAtStart {};
+  ASSERT_EQ(sigaction(SIGWINCH, &custom, &windowAtStart), 0);
+  for (std::size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], nullptr, &before[i]);
+  const std::terminate_handler terminateBefore = std::get_terminate();
+  Pipe input;
+  Pipe output;
+  {
+    PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+    struct sigaction during {};
+    sigaction(SIGPIPE, nullptr, &during);
+    EXPECT_EQ(during.sa_handler, SIG_IGN);
+  }
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    struct sigaction after {};
+    sigaction(signals[i], nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before[i].sa_handler) << strsignal(signals[i]);
+    EXPECT_EQ(after.sa_flags, before[i].sa_flags) << strsignal(signals[i]);
+  }
+  EXPECT_EQ(std::get_terminate(), terminateBefore);
+  sigaction(SIGWINCH, &windowAtStart, nullptr);
+}
+
+// Saves the variables the charset depends on and puts them back afterwards.
+class CharsetTest : public ::testing::Test {
+ protected:
+  static constexpr const char* variables[] = {"KNUCKLEBOONDOCK_CHARSET", "LC_ALL", "LC_CTYPE", "LANG"};
+
+  void SetUp() override {
+    for (const char* variable : variables) {
+      const char* value = std::getenv(variable);
+      saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(variable);
+    }
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (saved[i]) {
+        setenv(variables[i], saved[i]->c_str(), 1);
+      } else {
+        unsetenv(variables[i]);
+      }
+    }
+  }
+  static void set(const char* variable, const char* value) {
+    if (value != nullptr) {
+      setenv(variable, value, 1);
+    } else {
+      unsetenv(variable);
+    }
+  }
+  static bool installed(const char* name) {
+    const locale_t locale = newlocale(LC_CTYPE_MASK, name, nullptr);
+    if (locale != nullptr) freelocale(locale);
+    return locale != nullptr;
+  }
+
+  std::vector<std::optional<std::string>> saved;
+};
+
+TEST_F(CharsetTest, TheSettingWinsAndTheLocaleDecidesWithoutIt) {
+  if (!installed("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
+  struct Case {
+    const char* setting;  // nullptr: unset
+    const char* locale;
+    Charset expected;
+  };
+  const Case cases[] = {
+      {"utf8", "C", Charset::utf8},
+      {"cp437", "C.UTF-8", Charset::cp437},
+      {"", "C.UTF-8", Charset::utf8},
+      {"", "C", Charset::cp437},
+      {nullptr, "C.UTF-8", Charset::utf8},
+      {nullptr, "C", Charset::cp437},
+      {nullptr, "POSIX", Charset::cp437},
+      // Named but not installed: the name still tells what the terminal speaks.
+      {nullptr, "xx_XX.UTF-8", Charset::utf8},
+      {nullptr, "xx_XX.utf8@euro", Charset::utf8},
+      {nullptr, "xx_XX.ISO-8859-1", Charset::cp437},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setting != nullptr ? c.setting : "(unset)") + " in " + c.locale);
+    set("KNUCKLEBOONDOCK_CHARSET", c.setting);
+    set("LC_ALL", c.locale);
+    EXPECT_EQ(charsetFromEnvironment(), c.expected);
+  }
+}
+
+TEST_F(CharsetTest, ABadSettingNamesItselfAndTheAcceptedValues) {
+  set("LC_ALL", "C");
+  for (const char* bad : {"latin1", "UTF8", "utf-8", "utf8 ", "437"}) {
+    SCOPED_TRACE(bad);
+    set("KNUCKLEBOONDOCK_CHARSET", bad);
+    try {
+      charsetFromEnvironment();
+      ADD_FAILURE() << "accepted";
+    } catch (const SettingError& error) {
+      EXPECT_NE(error.message.find("KNUCKLEBOONDOCK_CHARSET"), std::string::npos) << error.message;
+      EXPECT_NE(error.message.find(std::string("\"") + bad + "\""), std::string::npos) << error.message;
+      EXPECT_NE(error.message.find("utf8"), std::string::npos) << error.message;
+      EXPECT_NE(error.message.find("cp437"), std::string::npos) << error.message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kb

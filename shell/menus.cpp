@@ -1,0 +1,289 @@
+// The hub and the two menus: the first menu while no character exists, the
+// main menu once one does, and the first menu's quit prompt.
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.h"
+#include "shell/screens.h"
+
+namespace kb {
+
+std::string notAvailableNotice() { return "That isn't available in this game."; }
+
+namespace {
+
+using namespace kb::literals;
+
+// ---------------------------------------------------------------------------
+// Drawing. Both menus share the frame of the title box and of the table; the
+// texts are kept as readable UTF-8 and turned into CP437 as they are printed.
+
+constexpr std::string_view titleTop = "                                ╔═══════════════╗   ";
+constexpr std::string_view titleUpper = "                                ║        ⌠      ║   ";
+constexpr std::string_view titleLower = "                                ║        ⌡      ║   ";
+constexpr std::string_view titleBottom = "                                ╚═══════════════╝   ";
+
+constexpr std::array<std::string_view, 3> tableHead = {
+    "          ╔══════════════════╦══════════════════════╦═════════════════╗",
+    "          ║   Main Options   ║   Advanced Options   ║  Other Options  ║",
+    "          ║                  ║                      ║                 ║",
+};
+constexpr std::string_view tableBottom = "          ╚══════════════════╩══════════════════════╩═════════════════╝";
+
+using TableRows = std::array<std::string_view, 7>;
+
+constexpr std::string_view firstMenuTitle = "                                ║KNUCKLEBOONDOCK║   ";
+constexpr TableRows firstMenuRows = {
+    "          ║ [N]êw Plä¥ër     ║ [S]êärch fòr Enêm¥   ║ [D]ís ª Plå¥£r  ║",
+    "          ║ [P]ôst ª Mèssâgë ║ [B] GótÖ thê Bånk    ║ [Z]óÑk! Sºmèºné ║",
+    "          ║ [M]Åìl Mënû      ║ [T]Åke Ä DÜmp        ║ [ƒ]îght ª Plá¥ër║",
+    "          ║ [I]nstrùctïÖns   ║ [G]º tÖ thè Fíélds   ║ [Ω]ttá¢k Gºd!!  ║",
+    "          ║ [H] Önlinè Hêlp  ║ [O] GÉt tó Thë BÆr   ║ [K]¡çk ând ƒíght║",
+    "          ║ [W]hÖ's hërê?    ║ [A] See Cool Things  ║ [R]£ªd Äútºpºsts║",
+    "          ║ [L]ïst Plâÿërs   ║ [C] Gô tÖ th£ TÆvÉrñ ║ [Q]ûït          ║",
+};
+
+constexpr std::string_view mainMenuTitle = "                                ║Knuckleboondock║   ";
+constexpr TableRows mainMenuRows = {
+    "          ║ [N]ag The Master ║ [S]earch for Enemy   ║ [D]is a Player  ║",
+    "          ║ [P]ost a Message ║ [B] Goto the Bank    ║ [Z]onk! Someone ║",
+    "          ║ [M]ail Menu      ║ [T]ake A Dump        ║ [F]ight a Player║",
+    "          ║ [I]nstructions   ║ [G]o to the Fields   ║ [Ω]ttack God!!  ║",
+    "          ║ [H] Online Help  ║ [O] Get to The Bar   ║ [K]ick and Fight║",
+    "          ║ [W]ho's here?    ║ [A] Message Bases    ║ [R]ead Autoposts║",
+    "          ║ [L]ist Players   ║ [C] Go to the Tavern ║ [Q]uit          ║",
+};
+
+void printCp437Line(Console& console, std::string_view utf8Line) { console.printLine(toCp437(utf8Line)); }
+
+void drawMenu(Console& console, std::string_view title, const TableRows& rows) {
+  console.setColor(10);
+  for (std::string_view line : {titleTop, titleUpper, title, titleLower, titleBottom}) printCp437Line(console, line);
+  console.printLine();
+  console.setColor(11);
+  console.printLine();
+  for (std::string_view line : tableHead) printCp437Line(console, line);
+  for (std::string_view line : rows) printCp437Line(console, line);
+  printCp437Line(console, tableBottom);
+}
+
+// ---------------------------------------------------------------------------
+// Answers. Each menu compares the whole line, exactly, with its answers in
+// the order of its table and acts on the first that is equal.
+
+enum class Action {
+  open,           // go to the screen named in the row
+  bashHead,       // the hidden gold piece
+  notAvailable,   // a feature this game does not have
+  needCharacter,  // a place that wants a character first
+  retort,         // a rude word, answered in kind
+  hint,           // how to reach God
+};
+
+struct Answer {
+  std::vector<std::string> typed;  // CP437, compared with the whole line
+  Action action;
+  Screen target = Screen::hub;  // where Action::open goes
+  std::string_view reply = {};  // what Action::retort says
+};
+
+const Answer* findAnswer(std::span<const Answer> answers, const std::string& command) {
+  for (const Answer& answer : answers)
+    for (const std::string& typed : answer.typed)
+      if (typed == command) return &answer;
+  return nullptr;
+}
+
+const std::vector<Answer>& firstMenuAnswers() {
+  static const std::vector<Answer> answers = {
+      {{"Σ"_cp437}, Action::bashHead},
+      {{"n", "N"}, Action::open, Screen::newCharacter},
+      {{"p", "P", "m", "M"}, Action::notAvailable},
+      {{"i", "I"}, Action::open, Screen::instructionsScreen},
+      {{"h", "H"}, Action::open, Screen::helpScreen},
+      {{"w", "W"}, Action::notAvailable},
+      {{"l", "L"}, Action::open, Screen::playerListScreen},
+      {{"s", "S", "b", "B"}, Action::needCharacter},
+      {{"t", "T"}, Action::open, Screen::toiletScene},
+      {{"g", "G", "o", "O"}, Action::needCharacter},
+      {{"a", "A"}, Action::open, Screen::coolThingsDemo},
+      {{"c", "C", "d", "D", "z", "Z", "ƒ"_cp437, "Ω"_cp437, "k", "K"}, Action::needCharacter},
+      {{"r", "R"}, Action::notAvailable},
+      {{"Fuck you"}, Action::retort, Screen::hub, " Same to you!!"},
+      {{"fuck you"}, Action::retort, Screen::hub, " Same to you asshole!!"},
+      {{"Fuck You"}, Action::retort, Screen::hub, " Same to you buddy!!"},
+      {{"fuck You"}, Action::retort, Screen::hub, " Same to you shithead!!"},
+      {{"Shit"}, Action::retort, Screen::hub, "Shit happens!!"},
+      {{"hint", "HINT", "Hint"}, Action::hint},
+      {{"q", "Q"}, Action::open, Screen::firstQuitPrompt},
+  };
+  return answers;
+}
+
+const std::vector<Answer>& mainMenuAnswers() {
+  static const std::vector<Answer> answers = {
+      {{"n", "N"}, Action::open, Screen::masterScreen},
+      {{"p", "P", "m", "M"}, Action::notAvailable},
+      {{"i", "I"}, Action::open, Screen::instructionsScreen},
+      {{"h", "H"}, Action::open, Screen::helpScreen},
+      {{"w", "W"}, Action::notAvailable},
+      {{"l", "L"}, Action::open, Screen::playerListScreen},
+      {{"s", "S"}, Action::open, Screen::enemyMenu},
+      {{"b", "B"}, Action::open, Screen::bankMenu},
+      {{"t", "T"}, Action::open, Screen::toiletScene},
+      {{"g", "G"}, Action::open, Screen::fieldsScreen},
+      {{"o", "O"}, Action::open, Screen::barHall},
+      {{"a", "A", "c", "C", "d", "D", "z", "Z", "ƒ"_cp437}, Action::notAvailable},
+      {{"Ω"_cp437}, Action::open, Screen::godEncounter},
+      {{"k", "K", "r", "R"}, Action::notAvailable},
+      {{"Fuck you"}, Action::retort, Screen::hub, "Same to you!!"},
+      {{"fuck you"}, Action::retort, Screen::hub, "Same to you asshole!!"},
+      {{"Fuck You"}, Action::retort, Screen::hub, "Same to you buddy!!"},
+      {{"fuck You"}, Action::retort, Screen::hub, "Same to you shithead!!"},
+      {{"Shit"}, Action::retort, Screen::hub, "Shit happens!!"},
+      {{"hint", "HINT", "Hint"}, Action::hint},
+      {{"q", "Q"}, Action::open, Screen::quitPrompt},
+  };
+  return answers;
+}
+
+// ---------------------------------------------------------------------------
+// The replies both menus share.
+
+Screen showNotAvailable(Console& console) {
+  console.setColor(12);
+  console.printLine();
+  console.printLine(notAvailableNotice());
+  console.printLine("                           <Press Any Key To Continue>");
+  console.waitAnyKey();
+  return Screen::hub;
+}
+
+Screen showHint(Console& console) {
+  console.setColor(12);
+  console.printLine();
+  console.printLine("Well.. well..... well, to attack God, the ascii character is ALT-234.");
+  console.printLine("                            (Press Any Key To Continue)");
+  console.waitAnyKey();
+  return Screen::hub;
+}
+
+// Printed in the menu's own colour.
+Screen showNeedCharacter(Console& console) {
+  console.printLine("Sorry, you need to make a character.");
+  console.waitAnyKey();
+  return Screen::hub;
+}
+
+Screen bashHead(Console& console, GameState& state) {
+  console.setColor(9);
+  console.printLine("You bash your head against a wall and 1 gold piece falls out.");
+  state.gold = state.gold + 1;
+  console.waitAnyKey();
+  return Screen::hub;
+}
+
+// The first menu's retort ends with its key line in a colour from 1 to 10.
+Screen firstMenuRetort(Console& console, const Answer& answer) {
+  console.setColor(12);
+  console.printLine(answer.reply);
+  if (answer.typed.front() == "Fuck you") console.printLine();
+  console.setColor(static_cast<int>(std::floor(console.rnd() * 10.0f)) + 1);
+  console.printLine("                           <Press any Key To Continue>");
+  console.waitAnyKey();
+  return Screen::hub;
+}
+
+Screen mainMenuRetort(Console& console, const Answer& answer) {
+  console.setColor(12);
+  console.printLine(answer.reply);
+  console.printLine();
+  console.printLine("                       <Press any Key To Continue>");
+  console.waitAnyKey();
+  return Screen::hub;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The screens.
+
+Screen hub(Console& console, GameState& state) {
+  console.clearScreen();
+  console.randomizeFromClock();
+  return state.characterExists() ? Screen::mainMenu : Screen::firstMenu;
+}
+
+Screen firstMenu(Console& console, GameState& state) {
+  drawMenu(console, firstMenuTitle, firstMenuRows);
+  const std::string command = console.lineInput("Well:)");
+
+  const Answer* answer = findAnswer(firstMenuAnswers(), command);
+  if (!answer) {
+    // Seen only for an instant: the hub clears the screen at once.
+    console.printLine("Sorry, try again!!");
+    return Screen::hub;
+  }
+  switch (answer->action) {
+    case Action::open: return answer->target;
+    case Action::bashHead: return bashHead(console, state);
+    case Action::notAvailable: return showNotAvailable(console);
+    case Action::needCharacter: return showNeedCharacter(console);
+    case Action::retort: return firstMenuRetort(console, *answer);
+    case Action::hint: return showHint(console);
+  }
+  return Screen::hub;
+}
+
+Screen firstQuitPrompt(Console& console, GameState&) {
+  console.setColor(9);
+  console.clearScreen();
+  const std::string quitAnswer = console.lineInput("Are you sure (Y/N)? ");
+
+  // No character exists yet, so there is nothing to write to the player log.
+  if (quitAnswer == "y" || quitAnswer == "Y") console.endProgram();
+  if (quitAnswer == "n" || quitAnswer == "N") return Screen::hub;
+  console.setColor(2);
+  console.printLine("Try again.");
+  return Screen::firstQuitPrompt;
+}
+
+Screen mainMenu(Console& console, GameState& state) {
+  console.clearScreen();
+  // The game is won on the first visit after God's tenth defeat, however the
+  // menu is reached; the winner leaves no entry in the player log.
+  if (state.godKills >= 10) {
+    console.setColor(12);
+    console.printLine("YOU HAVE BEATEN THE GAME!!!");
+    console.waitAnyKey();
+    console.endProgram();
+  }
+
+  drawMenu(console, mainMenuTitle, mainMenuRows);
+  const std::string command = console.lineInput("Well:) ");
+
+  const Answer* answer = findAnswer(mainMenuAnswers(), command);
+  if (!answer) {
+    // Still in the menu's colour 11. Straight back into the menu, without the
+    // hub, so the random generator is not reseeded.
+    console.printLine("Sorry, Try again.");
+    console.waitAnyKey();
+    return Screen::mainMenu;
+  }
+  switch (answer->action) {
+    case Action::open: return answer->target;
+    case Action::notAvailable: return showNotAvailable(console);
+    case Action::retort: return mainMenuRetort(console, *answer);
+    case Action::hint: return showHint(console);
+    // The main menu has no such answers; its table never names them.
+    case Action::bashHead:
+    case Action::needCharacter: break;
+  }
+  return Screen::mainMenu;
+}
+
+}  // namespace kb

@@ -1,0 +1,168 @@
+// The main menu's quit prompt: the player log entry byte for byte, the other
+// answers, and a log that cannot be written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "console/cp437.h"
+#include "tests/harness/session.h"
+
+namespace kb {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kb::literals;
+using testing::Session;
+
+// Every test runs in a fresh working directory, where NAME.DAT goes.
+struct QuitPromptTest : ::testing::Test {
+  fs::path previous;
+  fs::path directory;
+
+  void SetUp() override {
+    previous = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "kb_quit_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory = pattern;
+    fs::current_path(directory);
+  }
+  void TearDown() override {
+    fs::current_path(previous);
+    fs::remove_all(directory);
+  }
+
+  static std::string log() {
+    std::ifstream in("NAME.DAT", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+struct Player {
+  std::string name;
+  std::string sex;
+  float gold = 0;
+  float balance = 0;
+  std::string password = "hunter2";
+};
+
+// Quits at the prompt with `answer`; true when the program ended.
+bool quit(const Player& player, const std::string& answer = "y") {
+  Session session;
+  session.state.playerName = player.name;
+  session.state.sexAnswer = player.sex;
+  session.state.gold = player.gold;
+  session.state.bankBalance = player.balance;
+  session.state.password = player.password;
+  session.line(answer);
+  return !session.run(Screen::quitPrompt) && session.ended && session.terminal.scriptDone();
+}
+
+// The second and third lines of every entry.
+const std::string entryEnd =
+    "\x1b[10;10m<---------===========--------->\r\n"
+    "\x1b[0;0m\r\n";
+
+TEST_F(QuitPromptTest, YesAppendsTheEntryAndEndsTheProgram) {
+  ASSERT_TRUE(quit({"Wanda", "M", 100, 0, "swordfish"}));
+  EXPECT_EQ(log(),
+            "\x1b[35;1m    Wanda ******** M  100   0 \r\n"
+            "\x1b[10;10m<---------===========--------->\r\n"
+            "\x1b[0;0m\r\n");
+}
+
+TEST_F(QuitPromptTest, EntryFields) {
+  struct Case {
+    Player player;
+    const char* answer;
+    std::string playerLine;
+  };
+  const Case cases[] = {
+      {{"", "F", 5, 0}, "Y", "\x1b[35;1m     ******** F  5   0 \r\n"},
+      {{" Sir  Hugh of York ", "m", 100, 0}, "y", "\x1b[35;1m     Sir  Hugh of York  ******** m  100   0 \r\n"},
+      {{"Ug", "f", 12.5f, -40}, "Y", "\x1b[35;1m    Ug ******** f  12.5  -40 \r\n"},
+      {{"Ωmega", "M", 0, 1e8f}, "y", "\x1b[35;1m    \xeamega ******** M  0   1E+08 \r\n"},
+  };
+  for (const Case& c : cases) {
+    Player player = c.player;
+    player.name = toCp437(player.name);
+    fs::remove("NAME.DAT");
+    ASSERT_TRUE(quit(player, c.answer)) << c.player.name;
+    const std::string written = log();
+    EXPECT_EQ(written, c.playerLine + entryEnd) << c.player.name;
+    EXPECT_EQ(written.find(player.password), std::string::npos);
+  }
+}
+
+TEST_F(QuitPromptTest, EachQuitAddsAnEntryBehindTheEarlierOnes) {
+  ASSERT_TRUE(quit({"First", "M", 1, 2}));
+  ASSERT_TRUE(quit({"Second", "f", 3, 4}, "Y"));
+  EXPECT_EQ(log(), "\x1b[35;1m    First ******** M  1   2 \r\n" + entryEnd +
+                       "\x1b[35;1m    Second ******** f  3   4 \r\n" + entryEnd);
+}
+
+TEST_F(QuitPromptTest, NoGoesStraightBackToTheMainMenuWithoutAFile) {
+  for (const char* answer : {"n", "N"}) {
+    Session session;
+    session.line(answer);
+    EXPECT_EQ(session.run(Screen::quitPrompt), Screen::mainMenu) << answer;
+    EXPECT_FALSE(fs::exists("NAME.DAT"));
+  }
+}
+
+TEST_F(QuitPromptTest, AnyOtherAnswerIsNoAndTheQuestionComesAgainOnACleanScreen) {
+  for (const std::string answer : {"x", "yes", " y", "n ", ""}) {
+    Session session;
+    session.console.setColor(11);
+    session.line(answer).anyKey().line("n");
+    EXPECT_EQ(session.run(Screen::quitPrompt), Screen::quitPrompt) << answer;
+    std::string asked = "Are you sure (Y/N)? " + answer;
+    asked.erase(asked.find_last_not_of(' ') + 1);
+    EXPECT_EQ(session.row(1), asked);
+    EXPECT_EQ(session.row(2), "No.");
+    EXPECT_EQ(session.colourAt(1, 1), 9);
+    EXPECT_EQ(session.colourAt(2, 1), 9);
+
+    EXPECT_EQ(session.run(Screen::quitPrompt), Screen::mainMenu) << answer;
+    EXPECT_EQ(session.row(1), "Are you sure (Y/N)? n");
+    EXPECT_EQ(session.row(2), "");
+    EXPECT_TRUE(session.terminal.scriptDone());
+  }
+  EXPECT_FALSE(fs::exists("NAME.DAT"));
+}
+
+// Keys typed before the report (in the line's chunk and in a later one) are
+// dropped; only the key pressed after it ends the program.
+TEST_F(QuitPromptTest, ALogThatCannotBeWrittenEndsTheProgramWithTheReport) {
+  struct Case {
+    const char* what;
+    void (*prepare)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a directory", [] { fs::create_directory("NAME.DAT"); }, "Path/File access error"},
+      {"a link into a missing directory", [] { fs::create_symlink("missing/NAME.DAT", "NAME.DAT"); },
+       "Path not found"},
+      {"a full device", [] { fs::create_symlink("/dev/full", "NAME.DAT"); }, "Disk full"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all("NAME.DAT");
+    c.prepare();
+    Session session;
+    session.state.playerName = "Wanda";
+    session.state.sexAnswer = "M";
+    session.type("y\rab").type("cd").pause().type("k");
+    EXPECT_FALSE(session.run(Screen::quitPrompt)) << c.what;
+    EXPECT_TRUE(session.ended) << c.what;
+    EXPECT_TRUE(session.terminal.scriptDone()) << c.what;
+    EXPECT_EQ(session.row(1), "Are you sure (Y/N)? y") << c.what;
+    EXPECT_EQ(session.row(2), c.message) << c.what;
+    EXPECT_EQ(session.row(3), "Hit any key to return to system") << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace kb
