@@ -131,6 +131,7 @@ void Renderer::paint(const ScreenModel& model, std::string& out) {
       }
     }
     int column = 1;
+    bool paintedLast = false;
     while (column <= lastUsed) {
       if (looksSame(model.cell(row, column), shownRow[column - 1])) {
         ++column;
@@ -151,10 +152,23 @@ void Renderer::paint(const ScreenModel& model, std::string& out) {
       }
       // With autowrap off the cursor stays on column 80 after printing there.
       cursor_ = std::pair{row, std::min(end + 1, columns)};
+      paintedLast = end == lastUsed;
       column = end + 1;
     }
+    int tail = lastUsed + 1;
+    if (paintedLast && tail <= columns && model.cell(row, lastUsed).colour != 7) {
+      // A row's text ends with a blank in plain colour 7, so that a terminal
+      // that hands out its rows one by one (a capture, a copy with colours)
+      // starts every row from plain attributes rather than from the colour
+      // the row before ended in.
+      setColour(7, out);
+      out += ' ';
+      shownRow[tail - 1] = blank;
+      cursor_ = std::pair{row, std::min(tail + 1, columns)};
+      ++tail;
+    }
     // What is left of the row must be blank.
-    for (int c = lastUsed + 1; c <= columns; ++c) {
+    for (int c = tail; c <= columns; ++c) {
       if (shownRow[c - 1].code != ' ') {
         moveTo(row, c, out);
         if (!colour_) setColour(7, out);
