@@ -31,6 +31,7 @@ namespace {
 
 constexpr int columns = ScreenModel::columns;
 constexpr int textRows = ScreenModel::textRows;
+constexpr std::uint8_t erased = 0xFF;
 
 // CGA colour order (blue before red) to ANSI colour order.
 constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -86,7 +87,9 @@ void Renderer::render(const ScreenModel& model) {
 }
 
 void Renderer::paint(const ScreenModel& model, std::string& out) {
-  const Cell blank{};
+  // An erased cell, told apart from a blank written in colour 7.
+  const Cell blank{' ', erased};
+  const Cell plainBlank{' ', 7};
   if (!shownKnown_) {
     // A terminal in an unknown state: set our modes and start from black.
     out += "\x1b[?7l\x1b[1;24r";
@@ -121,18 +124,37 @@ void Renderer::paint(const ScreenModel& model, std::string& out) {
     }
   }
 
+  // Each row's last non-blank column, 0 for a blank row.
+  std::array<int, textRows + 1> lastUsed{};
   for (int row = 1; row <= textRows; ++row) {
-    Cell* shownRow = shown_.data() + (row - 1) * columns;
-    int lastUsed = 0;  // the model row's last non-blank column
     for (int column = columns; column >= 1; --column) {
       if (model.cell(row, column).code != ' ') {
-        lastUsed = column;
+        lastUsed[static_cast<std::size_t>(row)] = column;
         break;
       }
     }
+  }
+  // Terminals that hand out their rows one at a time with colours (tmux's
+  // capture, copying with attributes) carry the attributes over from the
+  // last character of the row before. A row that starts in column 1 in the
+  // colour the text before it ended in would then read as uncoloured, so
+  // that text is followed by a blank in plain colour 7.
+  const auto needsPlainBlank = [&](int row) {
+    const int last = lastUsed[static_cast<std::size_t>(row)];
+    if (last == 0 || last == columns) return false;
+    int next = row + 1;
+    while (next <= textRows && lastUsed[static_cast<std::size_t>(next)] == 0) ++next;
+    if (next > textRows) return false;
+    const Cell& start = model.cell(next, 1);
+    const std::uint8_t ending = model.cell(row, last).colour;
+    return start.code != ' ' && start.colour == ending && ending != 7;
+  };
+
+  for (int row = 1; row <= textRows; ++row) {
+    Cell* shownRow = shown_.data() + (row - 1) * columns;
+    const int last = lastUsed[static_cast<std::size_t>(row)];
     int column = 1;
-    bool paintedLast = false;
-    while (column <= lastUsed) {
+    while (column <= last) {
       if (looksSame(model.cell(row, column), shownRow[column - 1])) {
         ++column;
         continue;
@@ -140,7 +162,7 @@ void Renderer::paint(const ScreenModel& model, std::string& out) {
       // A run of changes; short stretches of unchanged cells inside it are
       // cheaper to print again than to jump over.
       int end = column;
-      for (int probe = column + 1; probe <= lastUsed && probe - end <= 6; ++probe) {
+      for (int probe = column + 1; probe <= last && probe - end <= 6; ++probe) {
         if (!looksSame(model.cell(row, probe), shownRow[probe - 1])) end = probe;
       }
       moveTo(row, column, out);
@@ -148,23 +170,21 @@ void Renderer::paint(const ScreenModel& model, std::string& out) {
         const Cell& cell = model.cell(row, c);
         if (cell.code != ' ') setColour(cell.colour, out);
         appendGlyph(cell.code, out);
-        shownRow[c - 1] = cell;
+        shownRow[c - 1] = Cell{cell.code, cell.code == ' ' ? *colour_ : cell.colour};
       }
       // With autowrap off the cursor stays on column 80 after printing there.
       cursor_ = std::pair{row, std::min(end + 1, columns)};
-      paintedLast = end == lastUsed;
       column = end + 1;
     }
-    int tail = lastUsed + 1;
-    if (paintedLast && tail <= columns && model.cell(row, lastUsed).colour != 7) {
-      // A row's text ends with a blank in plain colour 7, so that a terminal
-      // that hands out its rows one by one (a capture, a copy with colours)
-      // starts every row from plain attributes rather than from the colour
-      // the row before ended in.
-      setColour(7, out);
-      out += ' ';
-      shownRow[tail - 1] = blank;
-      cursor_ = std::pair{row, std::min(tail + 1, columns)};
+    int tail = last + 1;
+    if (needsPlainBlank(row)) {
+      if (shownRow[tail - 1] != plainBlank) {
+        moveTo(row, tail, out);
+        setColour(7, out);
+        out += ' ';
+        shownRow[tail - 1] = plainBlank;
+        cursor_ = std::pair{row, std::min(tail + 1, columns)};
+      }
       ++tail;
     }
     // What is left of the row must be blank.

@@ -113,8 +113,9 @@ TEST(Renderer, ColourIsSentOnlyWhenItChanges) {
     previous = it->str();
     ++sent;
   }
-  // Colour 11 for each row's text and plain 7 for the blank that ends it.
-  EXPECT_EQ(sent, 6) << bytes;
+  // Colour 11 for each row's text; the rows before another row that starts
+  // in column 1 in the same colour end with a blank in plain 7.
+  EXPECT_EQ(sent, 5) << bytes;
   EXPECT_NE(bytes.find("two three"), std::string::npos) << bytes;
   EXPECT_EQ(bytes.find("\x1b[", bytes.find("one") + 3) , bytes.find("one") + 3) << bytes;
 }
