@@ -159,12 +159,20 @@ void Console::fileError(int error) {
 }
 
 void Console::discardTypedAhead() {
-  decoder_.clear();
+  // The bytes still go through the decoder, so that an escape sequence cut
+  // in two by the end of what has arrived does not come back as characters.
+  const auto dropKeys = [this] {
+    while (decoder_.next()) {
+    }
+  };
+  dropKeys();
   for (;;) {
     TerminalInput input = terminal_.read(std::chrono::milliseconds{0});
     if (input.event == TerminalInput::Event::closed) endProgram();
     if (input.event == TerminalInput::Event::timedOut) break;
     if (input.event == TerminalInput::Event::resized) renderer_.resized();
+    decoder_.feed(input.bytes);
+    dropKeys();
   }
 }
 

@@ -191,6 +191,7 @@ Screen bashHead(Console& console, GameState& state) {
 Screen firstMenuRetort(Console& console, const Answer& answer) {
   console.setColor(12);
   console.printLine(answer.reply);
+  // Only the first of the insults leaves an empty line before the key line.
   if (answer.typed.front() == "Fuck you") console.printLine();
   console.setColor(static_cast<int>(std::floor(console.rnd() * 10.0f)) + 1);
   console.printLine("                           <Press any Key To Continue>");

@@ -121,7 +121,7 @@ TEST(NewCharacter, ConfirmationKeys) {
 TEST(NewCharacter, NameEchoFollowsTheFitRule) {
   struct Case {
     std::string name;
-    std::vector<std::string> echo;  // rows 15 to 17
+    std::vector<std::string> echo;  // from the row where "Is " starts
   };
   const std::string fits(62, 'x');     // "Is " + name + " what you want?" is exactly 80
   const std::string tooLong(70, 'y');  // " what you want?" no longer fits behind it
@@ -135,7 +135,10 @@ TEST(NewCharacter, NameEchoFollowsTheFitRule) {
     session.type("m").line(c.name);
     expectStoppedInside(session);
     EXPECT_EQ(session.state.playerName, c.name);
-    EXPECT_EQ(rows(session, 15, 17), c.echo) << c.name.size();
+    // A long name wraps its own input line, so the echo may start lower.
+    const int first = session.findRow("Is ");
+    ASSERT_GT(first, 13);
+    EXPECT_EQ(rows(session, first, first + 2), c.echo) << c.name.size();
   }
 }
 
