@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
+#include <climits>  // INT_MAX, PIPE_BUF
 #include <cstdlib>
 #include <exception>
 #include <iterator>
@@ -24,8 +24,8 @@ namespace kb {
 
 namespace {
 
-// Everything here is reached from signal handlers or the terminate handler,
-// which is why it lives outside the PosixTerminal that sets it up.
+// Process-wide state: what the signal handlers and the terminate handler
+// reach, and the guard that lets only one PosixTerminal own it.
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 std::atomic<bool> instanceActive{false};
@@ -374,13 +374,14 @@ TerminalInput PosixTerminal::read(std::optional<std::chrono::milliseconds> timeo
 
 bool PosixTerminal::waitUntilWritable() {
   for (;;) {
-    if (stopSignal.load() != 0) return false;
+    const bool stopping = stopSignal.load() != 0;
     pollfd fds[2] = {{outputFd_, POLLOUT, 0}, {wakeReadFd.load(), POLLIN, 0}};
-    const int ready = poll(fds, 2, -1);
+    const int ready = poll(fds, stopping ? 1 : 2, stopping ? 1000 : -1);
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return false;
     }
+    if (ready == 0) return false;
     // The flags the pipe stands for stay set for read to find.
     if (fds[1].revents != 0) drainWakePipe();
     if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
@@ -391,18 +392,26 @@ bool PosixTerminal::waitUntilWritable() {
 void PosixTerminal::write(std::string_view bytes) {
   if (output_ == Output::dropped || restored_) return;
   while (!bytes.empty()) {
-    const ssize_t written = ::write(outputFd_, bytes.data(), bytes.size());
+    // Once told to stop, bytes go out only as fast as the connection takes
+    // them: a piece small enough not to block once there is room, after a
+    // wait for room of at most a second. A connection nobody reads cannot
+    // keep the program from ending.
+    const bool stopping = stopSignal.load() != 0;
+    if (stopping && !waitUntilWritable()) break;
+    const std::size_t piece = stopping ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();
+    const ssize_t written = ::write(outputFd_, bytes.data(), piece);
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
       continue;
     }
-    if (written < 0 && errno == EINTR && stopSignal.load() == 0) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilWritable()) continue;
-    // EPIPE, EIO, a stop signal while the connection would not take bytes:
-    // nothing more reaches the other side.
+    const bool retry = written < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
+    if (retry && (stopping || waitUntilWritable())) continue;
+    break;
+  }
+  if (!bytes.empty()) {
+    // EPIPE, EIO or no room for too long: nothing more reaches the other side.
     output_ = Output::dropped;
     connection_ = Connection::broken;
-    return;
   }
 }
 

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +42,8 @@ class PosixTerminal final : public Terminal {
   Charset charset() const override;
 
   // Gives back the termios and the signal dispositions as they were found.
-  // Writes nothing; safe to call more than once.
+  // Writes nothing; safe to call more than once. Afterwards reads return
+  // closed and writes are dropped.
   void restore();
 
  private:
@@ -52,7 +53,8 @@ class PosixTerminal final : public Terminal {
   enum class Output { open, dropped };
 
   TerminalInput closeInput(Connection connection);
-  // Waits until the output fd takes more bytes; false when it never will.
+  // Waits until the output fd takes more bytes; false when it never will,
+  // or not within a second once a stop signal came.
   bool waitUntilWritable();
 
   Charset charset_;

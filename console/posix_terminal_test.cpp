@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -106,7 +108,7 @@ bool sameModes(const termios& a, const termios& b) {
 
 // A fresh pseudo-terminal is cooked: canonical, echoing, with signal keys and
 // CR/LF translation, as a BBS may hand one over.
-class PtyTest : public ::testing::Test {
+class PosixTerminalPtyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
@@ -134,7 +136,7 @@ class PtyTest : public ::testing::Test {
   termios original{};
 };
 
-TEST_F(PtyTest, TakesRawModeAndGivesTheOriginalBack) {
+TEST_F(PosixTerminalPtyTest, TakesRawModeAndGivesTheOriginalBack) {
   {
     PosixTerminal terminal(Charset::utf8, slave, slave);
     EXPECT_TRUE(isRaw(modes()));
@@ -142,12 +144,12 @@ TEST_F(PtyTest, TakesRawModeAndGivesTheOriginalBack) {
   EXPECT_TRUE(sameModes(modes(), original));
 }
 
-TEST_F(PtyTest, RestoreTwiceDoesNotUndoWhatCameAfterTheFirst) {
+TEST_F(PosixTerminalPtyTest, RestoreTwiceDoesNotUndoWhatCameAfterTheFirst) {
   PosixTerminal terminal(Charset::utf8, slave, slave);
   terminal.restore();
   EXPECT_TRUE(sameModes(modes(), original));
-  // Whoever has the terminal next changes it; a second restore (here the
-  // destructor's) must not put back anything of ours.
+  // Whoever has the terminal next changes it; another restore must not put
+  // back anything of ours.
   termios changed = original;
   changed.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &changed), 0);
@@ -155,7 +157,7 @@ TEST_F(PtyTest, RestoreTwiceDoesNotUndoWhatCameAfterTheFirst) {
   EXPECT_TRUE(sameModes(modes(), changed));
 }
 
-TEST_F(PtyTest, PassesEveryByteThroughUnchangedBothWays) {
+TEST_F(PosixTerminalPtyTest, PassesEveryByteThroughUnchangedBothWays) {
   PosixTerminal terminal(Charset::cp437, slave, slave);
   // CR, Ctrl-C, Ctrl-Z, XON/XOFF, Ctrl-V, Ctrl-\, DEL, NUL and high bytes are
   // all things a cooked line discipline would eat or change.
@@ -170,14 +172,14 @@ TEST_F(PtyTest, PassesEveryByteThroughUnchangedBothWays) {
   EXPECT_EQ(readFd(master, drawn.size()), drawn);
 }
 
-TEST_F(PtyTest, TimesOutWhenNothingIsTyped) {
+TEST_F(PosixTerminalPtyTest, TimesOutWhenNothingIsTyped) {
   PosixTerminal terminal(Charset::utf8, slave, slave);
   const TerminalInput input = terminal.read(20ms);
   EXPECT_EQ(input.event, Event::timedOut);
   EXPECT_TRUE(input.bytes.empty());
 }
 
-TEST_F(PtyTest, ClosingTheMasterIsADroppedCarrier) {
+TEST_F(PosixTerminalPtyTest, ClosingTheMasterIsADroppedCarrier) {
   PosixTerminal terminal(Charset::utf8, slave, slave);
   closeMaster();
   EXPECT_EQ(terminal.read(generous).event, Event::closed);
@@ -185,7 +187,7 @@ TEST_F(PtyTest, ClosingTheMasterIsADroppedCarrier) {
   // The destructor gives back the modes of a dead line without hanging.
 }
 
-TEST_F(PtyTest, SizeComesFromTheOutputOrElseTheInput) {
+TEST_F(PosixTerminalPtyTest, SizeComesFromTheOutputOrElseTheInput) {
   Pipe pipe;
   PosixTerminal terminal(Charset::utf8, slave, slave);
   EXPECT_EQ(terminal.size(), std::nullopt) << "a size of 0 x 0 is no size";
@@ -203,6 +205,15 @@ TEST_F(PtyTest, SizeComesFromTheOutputOrElseTheInput) {
   EXPECT_EQ(outputToPipe.size()->columns, 80);
 }
 
+// Overflows any stack long before the depth runs out; the sum keeps the
+// recursion from becoming a loop.
+[[gnu::noinline]] int overflowTheStack(int depth) {
+  if (depth > (1 << 30)) return 0;
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return overflowTheStack(depth + 1) + frame[0];
+}
+
 // Runs `body` in a child process and returns how it ended.
 template <typename Body>
 int inChild(Body body) {
@@ -216,7 +227,7 @@ int inChild(Body body) {
   return status;
 }
 
-TEST_F(PtyTest, ADyingProgramResetsTheScreenAndGivesTheModesBack) {
+TEST_F(PosixTerminalPtyTest, ADyingProgramResetsTheScreenAndGivesTheModesBack) {
   struct Death {
     const char* name;
     void (*kill)();
@@ -225,6 +236,7 @@ TEST_F(PtyTest, ADyingProgramResetsTheScreenAndGivesTheModesBack) {
   const Death deaths[] = {
       {"segmentation fault", [] { raise(SIGSEGV); }, SIGSEGV},
       {"bus error", [] { raise(SIGBUS); }, SIGBUS},
+      {"stack overflow", [] { overflowTheStack(0); }, SIGSEGV},
       {"abort", [] { std::abort(); }, SIGABRT},
       {"uncaught exception", [] { std::terminate(); }, SIGABRT},
   };
@@ -247,7 +259,7 @@ TEST_F(PtyTest, ADyingProgramResetsTheScreenAndGivesTheModesBack) {
   }
 }
 
-TEST_F(PtyTest, AfterAStopTheGameTakesTheTerminalAgainAndRepaints) {
+TEST_F(PosixTerminalPtyTest, AfterAStopTheGameTakesTheTerminalAgainAndRepaints) {
   struct Stop {
     const char* name;
     int signal;
@@ -367,9 +379,13 @@ struct Delivery {
   When when;
 };
 
-class StopSignalTest : public ::testing::TestWithParam<Delivery> {};
+void PrintTo(const Delivery& delivery, std::ostream* out) {
+  *out << strsignal(delivery.signal) << (delivery.when == When::beforeTheRead ? " before the read" : " during the read");
+}
 
-TEST_P(StopSignalTest, EndsTheRead) {
+class PosixTerminalStopSignalTest : public ::testing::TestWithParam<Delivery> {};
+
+TEST_P(PosixTerminalStopSignalTest, EndsTheRead) {
   const Delivery delivery = GetParam();
   Pipe input;
   Pipe output;
@@ -378,18 +394,23 @@ TEST_P(StopSignalTest, EndsTheRead) {
   if (delivery.when == When::beforeTheRead) {
     kill(getpid(), delivery.signal);
   } else {
+    // Raised in another thread, the signal cannot interrupt the wait itself:
+    // only what its handler does can end it.
     sender = std::thread([&] {
       std::this_thread::sleep_for(50ms);
-      kill(getpid(), delivery.signal);
+      raise(delivery.signal);
     });
   }
   const TerminalInput first = terminal.read(generous);
   if (sender.joinable()) sender.join();
   EXPECT_EQ(first.event, Event::closed);
   EXPECT_EQ(terminal.read(generous).event, Event::closed);
+  // The game still says goodbye over a connection that takes it.
+  terminal.write("last frame");
+  EXPECT_EQ(readFd(output.readEnd, 10), "last frame");
 }
 
-INSTANTIATE_TEST_SUITE_P(StopSignals, StopSignalTest,
+INSTANTIATE_TEST_SUITE_P(StopSignals, PosixTerminalStopSignalTest,
                          ::testing::Values(Delivery{SIGTERM, When::beforeTheRead}, Delivery{SIGTERM, When::duringTheRead},
                                            Delivery{SIGHUP, When::beforeTheRead}, Delivery{SIGHUP, When::duringTheRead},
                                            Delivery{SIGINT, When::beforeTheRead}, Delivery{SIGINT, When::duringTheRead}),
@@ -400,6 +421,28 @@ INSTANTIATE_TEST_SUITE_P(StopSignals, StopSignalTest,
                                                                           : "Int";
                            return std::string(name) + (delivery.when == When::beforeTheRead ? "Before" : "During");
                          });
+
+enum class Blocking { blocking, nonBlocking };
+
+TEST(PosixTerminalSignalTest, AStopEndsAWriteToAConnectionNobodyReads) {
+  for (const Blocking blocking : {Blocking::blocking, Blocking::nonBlocking}) {
+    SCOPED_TRACE(blocking == Blocking::blocking ? "blocking" : "non-blocking");
+    Pipe input;
+    Pipe output;
+    if (blocking == Blocking::nonBlocking) {
+      ASSERT_EQ(fcntl(output.writeEnd, F_SETFL, O_NONBLOCK), 0);
+    }
+    PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+    const pthread_t writer = pthread_self();
+    std::thread sender([writer] {
+      std::this_thread::sleep_for(50ms);
+      pthread_kill(writer, SIGTERM);
+    });
+    terminal.write(std::string(1 << 20, 'x'));  // far more than the pipe holds
+    sender.join();
+    EXPECT_EQ(terminal.read(generous).event, Event::closed);
+  }
+}
 
 TEST(PosixTerminalSignalTest, AWindowChangeIsReportedOnce) {
   Pipe input;
@@ -440,14 +483,16 @@ TEST(PosixTerminalSignalTest, GivesBackEveryDispositionAndTheTerminateHandler) {
     struct sigaction after {};
     sigaction(signals[i], nullptr, &after);
     EXPECT_EQ(after.sa_handler, before[i].sa_handler) << strsignal(signals[i]);
-    EXPECT_EQ(after.sa_flags, before[i].sa_flags) << strsignal(signals[i]);
+    // The C library adds flags of its own when it sets a disposition.
+    constexpr int chosen = SA_RESTART | SA_ONSTACK | SA_SIGINFO | SA_NODEFER;
+    EXPECT_EQ(after.sa_flags & chosen, before[i].sa_flags & chosen) << strsignal(signals[i]);
   }
   EXPECT_EQ(std::get_terminate(), terminateBefore);
   sigaction(SIGWINCH, &windowAtStart, nullptr);
 }
 
 // Saves the variables the charset depends on and puts them back afterwards.
-class CharsetTest : public ::testing::Test {
+class PosixTerminalCharsetTest : public ::testing::Test {
  protected:
   static constexpr const char* variables[] = {"KNUCKLEBOONDOCK_CHARSET", "LC_ALL", "LC_CTYPE", "LANG"};
 
@@ -483,7 +528,7 @@ class CharsetTest : public ::testing::Test {
   std::vector<std::optional<std::string>> saved;
 };
 
-TEST_F(CharsetTest, TheSettingWinsAndTheLocaleDecidesWithoutIt) {
+TEST_F(PosixTerminalCharsetTest, TheSettingWinsAndTheLocaleDecidesWithoutIt) {
   if (!installed("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
   struct Case {
     const char* setting;  // nullptr: unset
@@ -511,7 +556,7 @@ TEST_F(CharsetTest, TheSettingWinsAndTheLocaleDecidesWithoutIt) {
   }
 }
 
-TEST_F(CharsetTest, ABadSettingNamesItselfAndTheAcceptedValues) {
+TEST_F(PosixTerminalCharsetTest, ABadSettingNamesItselfAndTheAcceptedValues) {
   set("LC_ALL", "C");
   for (const char* bad : {"latin1", "UTF8", "utf-8", "utf8 ", "437"}) {
     SCOPED_TRACE(bad);
