@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/harness/temporary_directory.h"
 
 namespace kb {
 namespace {
@@ -27,22 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Each test runs in a fresh directory of its own.
-struct LogFileTest : ::testing::Test {
-  fs::path previous;
-  fs::path directory;
-
-  void SetUp() override {
-    previous = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "kb_log_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-    fs::current_path(directory);
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(directory);
-  }
-};
+using LogFileTest = kb::testing::InTemporaryDirectory;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

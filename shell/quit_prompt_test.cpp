@@ -10,6 +10,7 @@
 
 #include "console/cp437.h"
 #include "tests/harness/session.h"
+#include "tests/harness/temporary_directory.h"
 
 namespace kb {
 namespace {
@@ -19,22 +20,7 @@ using namespace kb::literals;
 using testing::Session;
 
 // Every test runs in a fresh working directory, where NAME.DAT goes.
-struct QuitPromptTest : ::testing::Test {
-  fs::path previous;
-  fs::path directory;
-
-  void SetUp() override {
-    previous = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "kb_quit_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-    fs::current_path(directory);
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(directory);
-  }
-
+struct QuitPromptTest : kb::testing::InTemporaryDirectory {
   static std::string log() {
     std::ifstream in("NAME.DAT", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
