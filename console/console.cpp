@@ -3,13 +3,10 @@
 #include "console/console.h"
 
 #include "console/item_parser.h"
+#include "console/line_editor.h"
 #include "console/log_file.h"
 
 namespace kb {
-
-namespace {
-constexpr std::size_t maxLineLength = 255;
-}
 
 Console::Console(Terminal& terminal, Clock& clock)
     : terminal_(terminal), clock_(clock), renderer_(terminal), decoder_(terminal.charset()) {}
@@ -74,28 +71,34 @@ void Console::waitEnter() {
 
 std::string Console::readLine(std::string_view prompt, Echo echo) {
   printText(prompt);
-  std::string line;
-  const auto eraseOne = [&] {
-    line.pop_back();
-    screen_.eraseBack();
-  };
+  LineEditor editor(screen_, echo == Echo::masked ? LineEditor::Echo::masked : LineEditor::Echo::plain);
   for (;;) {
     const Key key = waitKey();
-    if (!key.isCharacter()) continue;
+    if (key.isExtended()) {
+      switch (static_cast<ScanCode>(key.code())) {
+        case ScanCode::left: editor.left(); break;
+        case ScanCode::right: editor.right(); break;
+        case ScanCode::home: editor.home(); break;
+        case ScanCode::end: editor.end(); break;
+        case ScanCode::del: editor.eraseAt(); break;
+        default: break;  // other keys have no meaning in a line
+      }
+      continue;
+    }
     const std::uint8_t code = key.code();
     if (code == codes::enter) {
+      editor.end();
       screen_.newLine();
-      return line;
+      return editor.text();
     }
     if (code == codes::backspace) {
-      if (!line.empty()) eraseOne();
+      editor.eraseBefore();
     } else if (code == codes::escape) {
-      while (!line.empty()) eraseOne();
-    } else if (code >= 32 && code != codes::del && line.size() < maxLineLength) {
+      editor.eraseAll();
+    } else if (code >= 32 && code != codes::del) {
       // Control codes never enter a line, so nothing typed can reach the
       // terminal or a file as an escape sequence.
-      line += static_cast<char>(code);
-      screen_.putCharacters(echo == Echo::masked ? std::string_view("*") : std::string_view(&line.back(), 1));
+      editor.insert(code);
     }
   }
 }

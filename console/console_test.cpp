@@ -39,7 +39,15 @@ TEST_F(ConsoleTest, LineEditingKeys) {
       {"\b\bok\r", "ok"},              // Backspace on an empty line does nothing
       {"wrong\x1b", "right"},          // Esc erases the line (settled after a pause)
       {"a\tb\x1a\x01" "c\r", "abc"},      // control codes never enter the line
-      {"x\x1b[Ay\x1b[24~z\r", "xyz"},  // nor do cursor and function keys
+      {"x\x1b[Ay\x1b[24~z\r", "xyz"},  // nor do other cursor and function keys
+      {"abc\x1b[D\x1b[DX\r", "aXbc"},   // Left, then insert
+      {"abc\x1b[D\x1b[D\r", "abc"},     // Enter takes the whole line
+      {"abc\x1b[HZ\r", "Zabc"},          // Home
+      {"abc\x1b[H\x1b[FZ\r", "abcZ"},   // End
+      {"abc\x1b[H\x1b[3~\r", "bc"},     // Delete
+      {"abc\x1b[D\b\r", "ac"},          // Backspace before the caret
+      {"abc\x1b[3~\r", "abc"},          // Delete at the end does nothing
+      {"\x1b[Dab\x1b[C\x1b[Cc\r", "abc"},  // no moving past either end
       {"\xce\xa9\r", "\xea"},          // UTF-8 Omega arrives as CP437 234
       {"a\nb\r\n", "a"},               // LF ends the line too
   };
@@ -83,6 +91,42 @@ TEST_F(ConsoleTest, EchoWrapsAndBackspaceFollowsItBack) {
   EXPECT_EQ(console.lineInput(""), std::string(79, 'w'));
   EXPECT_EQ(row(1), std::string(79, 'w'));
   EXPECT_EQ(row(2), "");
+}
+
+TEST_F(ConsoleTest, EditingInsideAWrappedLineRedrawsTheRest) {
+  terminal.type(std::string(85, 'w') + "\x1b[HX\x1b[3~\x1b[3~");
+  terminal.pause();  // the echo as it stands, before Enter
+  terminal.type("\r");
+  console.printText("> ");
+  int reads = 0;
+  terminal.onRead = [&] {
+    if (++reads != 2) return;
+    EXPECT_EQ(row(1), "> X" + std::string(77, 'w'));
+    EXPECT_EQ(row(2), std::string(6, 'w'));
+    EXPECT_EQ(console.screen().cursorRow(), 1);
+    EXPECT_EQ(console.screen().cursorColumn(), 4);
+  };
+  EXPECT_EQ(console.lineInput(""), "X" + std::string(83, 'w'));
+  EXPECT_GE(reads, 2);
+  EXPECT_EQ(console.screen().cursorRow(), 3);
+}
+
+TEST_F(ConsoleTest, InsertingInALineThatEndsTheScreenScrollsIt) {
+  for (int r = 1; r < 24; ++r) console.printLine("row " + std::to_string(r));
+  console.printText(std::string(70, '-'));
+  terminal.type("0123456789\x1b[HX\r");
+  EXPECT_EQ(console.lineInput(""), "X0123456789");
+  // The inserted character pushed the last one onto a new row.
+  EXPECT_EQ(row(22), std::string(70, '-') + "X012345678");
+  EXPECT_EQ(row(23), "9");
+  EXPECT_EQ(row(21), "row 23");
+  EXPECT_EQ(row(25), "");
+}
+
+TEST_F(ConsoleTest, MaskedEditingShowsOneAsteriskPerCharacter) {
+  terminal.type("abcd\x1b[D\x1b[D\b\r");
+  EXPECT_EQ(console.lineInputMasked("Password: "), "acd");
+  EXPECT_EQ(row(1), "Password: ***");
 }
 
 TEST_F(ConsoleTest, WaitEnterIgnoresEveryOtherKey) {

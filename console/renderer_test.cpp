@@ -67,6 +67,18 @@ void play(Console& console, FakeTerminal& fake, AnsiScreen& screen, int columns,
   fake.type("typed text that is long enough to wrap around the end of the row and keep going on\b\b\b\b\r");
   console.lineInput("prompt: ");
   check();
+  // Editing in the middle of a wrapped line, checked frame by frame.
+  for (const char* chunk : {"0123456789012345678901234567890123456789", "0123456789012345678901234567890123456789",
+                            "abc", "\x1b[H", "X", "\x1b[D", "\x1b[3~", "\x1b[F", "\b\b", "\r"})
+    fake.type(chunk);
+  fake.onRead = [&] {
+    screen.feed(fake.written());
+    fake.clearWritten();
+    expectTerminalShowsModel(screen, console.screen(), columns, rows);
+  };
+  console.lineInput("edit: ");
+  fake.onRead = nullptr;
+  check();
   console.printText(std::string(80, '*'));
   console.printLine("");
   console.printLine("short");

@@ -2,6 +2,7 @@
 #include "console/screen_model.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "console/cp437.h"
 
@@ -42,16 +43,10 @@ void ScreenModel::newLine() {
   }
 }
 
-void ScreenModel::eraseBack() {
-  if (column_ > 1) {
-    --column_;
-  } else if (row_ > 1) {
-    --row_;
-    column_ = columns;
-  } else {
-    return;
-  }
-  cells_[index(row_, column_)] = Cell{' ', static_cast<std::uint8_t>(colour_.value())};
+void ScreenModel::moveCursor(int row, int column) {
+  assert(row >= 1 && row <= textRows && column >= 1 && column <= columns + 1);
+  row_ = row;
+  column_ = column;
 }
 
 void ScreenModel::scroll() {

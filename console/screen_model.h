@@ -37,9 +37,9 @@ class ScreenModel {
   void putCharacters(std::string_view text);
   // Ends the line: column 1 of the next row, scrolling below row 24.
   void newLine();
-  // Blanks the cell before the cursor and moves the cursor onto it, going
-  // back to the end of the previous row from column 1.
-  void eraseBack();
+  // Puts the cursor on a cell of rows 1-24; column 81 stands for "behind the
+  // last cell of the row". Only line editing moves the cursor like this.
+  void moveCursor(int row, int column);
 
   // 1-based. After a character lands in column 80 the cursor reports column
   // 81 until the next character wraps it, so an 80-character line followed by

@@ -79,17 +79,5 @@ TEST(ScreenModel, ColoursAreKeptPerCellAndClearKeepsTheCurrentColour) {
   EXPECT_EQ(screen.cursorColumn(), 1);
 }
 
-TEST(ScreenModel, EraseBackGoesBackOverARowBoundary) {
-  ScreenModel screen;
-  screen.putCharacters(std::string(81, 'q'));
-  ASSERT_EQ(screen.cursorRow(), 2);
-  screen.eraseBack();
-  screen.eraseBack();
-  EXPECT_EQ(screen.rowText(1), std::string(79, 'q'));
-  EXPECT_EQ(screen.rowText(2), "");
-  EXPECT_EQ(screen.cursorRow(), 1);
-  EXPECT_EQ(screen.cursorColumn(), 80);
-}
-
 }  // namespace
 }  // namespace kb
