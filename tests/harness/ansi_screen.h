@@ -42,7 +42,7 @@ class AnsiScreen {
           ++i;
         } else {
           const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-          glyph = length == 1 ? byte : byte & (0x7F >> length);
+          glyph = static_cast<char32_t>(length == 1 ? byte : byte & (0x7F >> length));
           for (int k = 1; k < length; ++k) glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
           i += static_cast<std::size_t>(length);
         }
