@@ -30,7 +30,8 @@ class Session {
     terminal.pause();
     return *this;
   }
-  // Some key: Enter is "\r", Esc "\x1b" followed by a pause, Up "\x1b[A".
+  // A key for a "press any key" wait. (Enter is "\r", Up "\x1b[A"; a lone
+  // Esc is "\x1b" followed by pause().)
   Session& anyKey() { return type(" "); }
 
   // Runs one screen; empty when the program ended in it.
