@@ -3,7 +3,6 @@
 #include "console/console.h"
 
 #include "console/item_parser.h"
-#include "console/line_editor.h"
 #include "console/log_file.h"
 
 namespace kb {
@@ -69,9 +68,9 @@ void Console::waitEnter() {
   }
 }
 
-std::string Console::readLine(std::string_view prompt, Echo echo) {
+std::string Console::readLine(std::string_view prompt, LineEditor::Echo echo) {
   printText(prompt);
-  LineEditor editor(screen_, echo == Echo::masked ? LineEditor::Echo::masked : LineEditor::Echo::plain);
+  LineEditor editor(screen_, echo);
   for (;;) {
     const Key key = waitKey();
     if (key.isExtended()) {
@@ -103,12 +102,12 @@ std::string Console::readLine(std::string_view prompt, Echo echo) {
   }
 }
 
-std::string Console::lineInput(std::string_view prompt) { return readLine(prompt, Echo::plain); }
-std::string Console::lineInputMasked(std::string_view prompt) { return readLine(prompt, Echo::masked); }
+std::string Console::lineInput(std::string_view prompt) { return readLine(prompt, LineEditor::Echo::plain); }
+std::string Console::lineInputMasked(std::string_view prompt) { return readLine(prompt, LineEditor::Echo::masked); }
 
 float Console::inputNumber(std::string_view prompt) {
   for (;;) {
-    const NumberItem item = parseNumberItem(readLine(prompt, Echo::plain));
+    const NumberItem item = parseNumberItem(readLine(prompt, LineEditor::Echo::plain));
     if (item.status == NumberItem::Status::valid) return item.value;
     if (item.status == NumberItem::Status::overflow) printLine("Overflow");
     printLine("Redo from start");
@@ -117,7 +116,7 @@ float Console::inputNumber(std::string_view prompt) {
 
 std::string Console::inputText(std::string_view prompt) {
   for (;;) {
-    if (auto item = parseTextItem(readLine(prompt, Echo::plain))) return *item;
+    if (auto item = parseTextItem(readLine(prompt, LineEditor::Echo::plain))) return *item;
     printLine("Redo from start");
   }
 }

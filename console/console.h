@@ -13,6 +13,7 @@
 #include "console/colour.h"
 #include "console/key.h"
 #include "console/key_decoder.h"
+#include "console/line_editor.h"
 #include "console/number_format.h"
 #include "console/random.h"
 #include "console/renderer.h"
@@ -71,10 +72,9 @@ class Console {
   void flush();
 
  private:
-  enum class Echo { plain, masked };
   enum class Wait { no, yes };
   std::optional<Key> nextKey(Wait wait);
-  std::string readLine(std::string_view prompt, Echo echo);
+  std::string readLine(std::string_view prompt, LineEditor::Echo echo);
   void discardTypedAhead();
   [[noreturn]] void fileError(int error);
 

@@ -203,11 +203,15 @@ void Renderer::paint(const ScreenModel& model, std::string& out) {
 
 void Renderer::moveTo(int row, int column, std::string& out) {
   if (cursor_ && cursor_->first == row && cursor_->second == column) return;
-  if (cursor_ && cursor_->first == row && column > cursor_->second && column - cursor_->second <= 4 && shownKnown_) {
-    // A few blanks cost less than a cursor sequence and show the same.
-    const Cell* shownRow = shown_.data() + (row - 1) * columns;
-    if (std::all_of(shownRow + cursor_->second - 1, shownRow + column - 1, [](const Cell& c) { return c.code == ' '; })) {
+  if (cursor_ && colour_ && cursor_->first == row && column > cursor_->second && column - cursor_->second <= 4 &&
+      shownKnown_) {
+    // A few blanks cost less than a cursor sequence and show the same; they
+    // are written in the current colour, and recorded so.
+    Cell* skipped = shown_.data() + (row - 1) * columns + cursor_->second - 1;
+    Cell* target = shown_.data() + (row - 1) * columns + column - 1;
+    if (std::all_of(skipped, target, [](const Cell& c) { return c.code == ' '; })) {
       out.append(static_cast<std::size_t>(column - cursor_->second), ' ');
+      std::fill(skipped, target, Cell{' ', *colour_});
       cursor_ = std::pair{row, column};
       return;
     }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,13 @@ class Tmux {
     return out.substr(0, out.find('\n'));
   }
 
+  // Waits for the title, then Enter: the first menu's prompt is showing.
+  bool toFirstMenu() {
+    if (!waitFor("(Press Return To Continue)")) return false;
+    keys("Enter");
+    return waitFor("Well:)");
+  }
+
   // Waits (up to a generous limit) until the screen shows `text`.
   bool waitFor(const std::string& text) {
     for (int i = 0; i < 100; ++i) {
@@ -78,6 +86,16 @@ class Tmux {
   static inline int counter_ = 0;
   std::string socket_;
 };
+
+// The fields of /proc/PID/stat, counted from 1 as proc(5) does; empty once
+// the process is gone. (The game's name holds no blanks, so splitting on
+// them is safe here.)
+std::vector<std::string> processStat(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::vector<std::string> fields{""};
+  for (std::string field; stat >> field;) fields.push_back(field);
+  return fields.size() > 1 ? fields : std::vector<std::string>{};
+}
 
 const std::string binary = KB_BINARY;
 // The game as the terminal's own process, so the pane's pid is the game's.
@@ -120,9 +138,7 @@ TEST(EndToEnd, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
 
 TEST(EndToEnd, ALargerTerminalShowsTheGameInTheTopLeft80x24) {
   Tmux tmux(120, 40, game());
-  ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
-  tmux.keys("Enter");
-  ASSERT_TRUE(tmux.waitFor("Well:)"));
+  ASSERT_TRUE(tmux.toFirstMenu());
   const std::string screen = tmux.screen();
   std::istringstream lines(screen);
   std::string text;
@@ -143,9 +159,7 @@ TEST(EndToEnd, ASmallTerminalGetsAMessage) {
 
 TEST(EndToEnd, AltDigitsTypeACharacterByItsCode) {
   Tmux tmux(80, 25, game());
-  ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
-  tmux.keys("Enter");
-  ASSERT_TRUE(tmux.waitFor("Well:)"));
+  ASSERT_TRUE(tmux.toFirstMenu());
   tmux.keys("M-2 M-3 M-4 Enter");
   EXPECT_TRUE(tmux.waitFor("Sorry, you need to make a character."));
   EXPECT_NE(tmux.screen().find("Well:)Ω"), std::string::npos);
@@ -156,10 +170,8 @@ TEST(EndToEnd, AHangUpEndsTheProgramPromptly) {
   ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
   const std::string pid = tmux.pid();
   const auto alive = [&] {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string skip, state;
-    stat >> skip >> skip >> state;
-    return stat && state != "Z";
+    const auto fields = processStat(pid);
+    return fields.size() > 3 && fields[3] != "Z";
   };
   ASSERT_TRUE(alive());
   // Closing the terminal hangs up the game's connection, as a dropped carrier does.
@@ -176,18 +188,18 @@ TEST(EndToEnd, WaitingForAKeyUsesNoProcessorTime) {
   Tmux tmux(80, 25, game());
   ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
   const std::string pid = tmux.pid();
+  // User and system time, fields 14 and 15.
   const auto cpuTicks = [&] {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string field;
-    long ticks = 0;
-    for (int i = 1; i <= 15 && stat >> field; ++i)
-      if (i == 14 || i == 15) ticks += std::stol(field);
-    return ticks;
+    const auto fields = processStat(pid);
+    return fields.size() > 15 ? std::stol(fields[14]) + std::stol(fields[15]) : -1;
   };
   const long before = cpuTicks();
+  ASSERT_GE(before, 0);
   std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long after = cpuTicks();
+  ASSERT_GE(after, 0) << "the game is no longer running";
   // 2 s idle is 200 ticks at 100 Hz; a blocked reader uses none.
-  EXPECT_LE(cpuTicks() - before, 5);
+  EXPECT_LE(after - before, 5);
 }
 
 TEST(EndToEnd, PipedInputPlaysAndEndOfInputEndsCleanly) {
