@@ -23,7 +23,6 @@ void showPurseAndBalance(Console& console, const GameState& state, std::string_v
   console.printNumber(state.bankBalance);
   console.printLine(ending);
   console.printLine();
-  console.setColor(5);
 }
 
 constexpr std::string_view gotAway = "You were almost caught by the cops, you got away but without the money.";
@@ -79,6 +78,7 @@ Screen bankMenu(ScreenContext& context) {
 Screen depositScreen(ScreenContext& context) {
   auto& [console, state, settings] = context;
   showPurseAndBalance(console, state, "in the Bank.  1 For all of it.");
+  console.setColor(5);
   const float amount = console.inputNumber("How much would you like to deposit: ");
 
   // 1 means everything on hand, so a single coin cannot be deposited.
@@ -106,6 +106,7 @@ Screen depositScreen(ScreenContext& context) {
 Screen withdrawalScreen(ScreenContext& context) {
   auto& [console, state, settings] = context;
   showPurseAndBalance(console, state, "in the Bank.");
+  console.setColor(5);
   const float amount = console.inputNumber("How much would you like to withdraw: ");
 
   if (amount <= state.bankBalance) {
