@@ -1,6 +1,8 @@
-// The time of day, behind an interface so that tests can fix it.
+// The time of day and a time that only goes forward, behind an interface so
+// that tests can fix them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace kb {
@@ -14,12 +16,16 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual TimeOfDay now() = 0;
+  // Time since an arbitrary fixed moment, unaffected by the time of day being
+  // set: what timers measure.
+  virtual std::chrono::milliseconds elapsed() = 0;
 };
 
 // The local time of day of the machine.
 class SystemClock final : public Clock {
  public:
   TimeOfDay now() override;
+  std::chrono::milliseconds elapsed() override;
 };
 
 }  // namespace kb

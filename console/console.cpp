@@ -38,12 +38,14 @@ std::optional<Key> Console::nextKey(Wait wait) {
     const auto pending = decoder_.pendingWait();
     std::optional<std::chrono::milliseconds> timeout = pending;
     if (wait == Wait::no && !pending) timeout = std::chrono::milliseconds{0};
-    TerminalInput input = terminal_.read(timeout);
+    TerminalInput input = terminal_.read(idleWait(timeout));
     switch (input.event) {
       case TerminalInput::Event::bytes:
+        inputArrived();
         decoder_.feed(input.bytes);
         break;
       case TerminalInput::Event::timedOut:
+        checkIdle();
         if (pending) {
           decoder_.timeOut();
         } else if (wait == Wait::no) {
@@ -56,6 +58,37 @@ std::optional<Key> Console::nextKey(Wait wait) {
       case TerminalInput::Event::closed:
         endProgram();
     }
+  }
+}
+
+void Console::setIdleLimit(std::optional<std::chrono::minutes> limit) {
+  idle_ = limit ? IdleLimit(*limit, clock_.elapsed()) : IdleLimit();
+}
+
+std::optional<std::chrono::milliseconds> Console::idleWait(std::optional<std::chrono::milliseconds> wait) {
+  return idle_.shorten(wait, clock_.elapsed());
+}
+
+void Console::inputArrived() {
+  // The warning sits outside the screen model: paint the terminal afresh
+  // to take it away.
+  if (idle_.warned()) renderer_.resized();
+  idle_.inputAt(clock_.elapsed());
+}
+
+void Console::checkIdle() {
+  switch (idle_.due(clock_.elapsed())) {
+    case IdleLimit::Due::nothing:
+      break;
+    case IdleLimit::Due::warning:
+      // On the terminal's bottom row, outside the game's picture and with the
+      // cursor and colour saved and restored around it, so that a line being
+      // typed goes on where it was. Row 25 is free where the terminal has
+      // it; a 24-row terminal puts the line on row 24 until the next key.
+      terminal_.write(std::string("\x1b" "7\x1b[25;1H\x1b[0;1;33;40m") + std::string(idleWarning) + "\x1b[K\x1b" "8");
+      break;
+    case IdleLimit::Due::end:
+      endProgram();
   }
 }
 

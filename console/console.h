@@ -11,6 +11,7 @@
 
 #include "console/clock.h"
 #include "console/colour.h"
+#include "console/idle_limit.h"
 #include "console/key.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
@@ -54,6 +55,12 @@ class Console {
   float inputNumber(std::string_view prompt);
   std::string inputText(std::string_view prompt);
 
+  // Ends the game, as a dropped connection does, once no input has come for
+  // `limit` (with a warning on the terminal's bottom row a minute before);
+  // empty for no limit, as at start.
+  void setIdleLimit(std::optional<std::chrono::minutes> limit);
+  static constexpr std::string_view idleWarning = "Still there? The game ends in one minute unless a key is pressed.";
+
   // Random numbers.
   float rnd() { return random_.next(); }
   void randomizeFromClock() { random_.reseed(clock_.now()); }
@@ -76,6 +83,10 @@ class Console {
  private:
   enum class Wait { no, yes };
   std::optional<Key> nextKey(Wait wait);
+  // The idle limit's part in a wait for input.
+  std::optional<std::chrono::milliseconds> idleWait(std::optional<std::chrono::milliseconds> wait);
+  void inputArrived();
+  void checkIdle();
   std::string readLine(std::string_view prompt, LineEditor::Echo echo);
   void discardTypedAhead();
   [[noreturn]] void fileError(int error);
@@ -86,6 +97,7 @@ class Console {
   Renderer renderer_;
   KeyDecoder decoder_;
   Random random_;
+  IdleLimit idle_;
   std::unique_ptr<LogFile> file_;
   bool finished_ = false;
 };

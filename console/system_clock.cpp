@@ -1,4 +1,5 @@
-// The local time of day, to the hundredth of a second.
+// The local time of day, to the hundredth of a second, and the machine's
+// steady clock for timers.
 #include <chrono>
 #include <ctime>
 
@@ -15,6 +16,10 @@ TimeOfDay SystemClock::now() {
   const auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10;
   return TimeOfDay{static_cast<std::int32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
                                              static_cast<int>(hundredths))};
+}
+
+std::chrono::milliseconds SystemClock::elapsed() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 }  // namespace kb

@@ -2,6 +2,7 @@
 // game's screens.
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/posix_terminal.h"
@@ -9,7 +10,38 @@
 #include "shell/screen_machine.h"
 #include "shell/settings.h"
 
-int main() {
+namespace {
+
+// --help and --version answer and exit; every other argument is ignored, as
+// a BBS may put a drop-file path on every door's command line.
+enum class Request { play, help, version };
+
+Request requestFrom(int argc, char** argv) {
+  Request request = Request::play;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument == "--help") return Request::help;
+    if (argument == "--version") request = Request::version;
+  }
+  return request;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  switch (requestFrom(argc, argv)) {
+    case Request::help: {
+      const std::string_view help = kb::helpText();
+      std::fwrite(help.data(), 1, help.size(), stdout);
+      return 0;
+    }
+    case Request::version:
+      std::puts("knuckleboondock " KB_VERSION);
+      return 0;
+    case Request::play:
+      break;
+  }
+
   kb::Settings settings;
   try {
     settings = kb::settingsFromEnvironment();
@@ -22,6 +54,7 @@ int main() {
   kb::SystemClock clock;
   try {
     kb::Console console(terminal, clock);
+    console.setIdleLimit(settings.idleLimit);
     kb::GameState state;
     kb::ScreenContext context{console, state, settings};
     kb::runGame(context);

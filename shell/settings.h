@@ -2,6 +2,10 @@
 // start, before the terminal is touched, and handed to every screen.
 #pragma once
 
+#include <chrono>
+#include <optional>
+#include <string_view>
+
 #include "console/posix_terminal.h"
 #include "console/terminal.h"
 
@@ -10,10 +14,25 @@ namespace kb {
 struct Settings {
   // KNUCKLEBOONDOCK_CHARSET: how CP437 travels over the connection.
   Charset charset = Charset::utf8;
+  // KNUCKLEBOONDOCK_IDLE_MINUTES: how long a caller may leave the game
+  // waiting for a key before it ends; empty for no limit.
+  std::optional<std::chrono::minutes> idleLimit;
 };
+
+// The range KNUCKLEBOONDOCK_IDLE_MINUTES accepts. The warning comes a minute
+// before the end, so a limit shorter than two minutes would warn at once.
+inline constexpr std::chrono::minutes shortestIdleLimit{2};
+inline constexpr std::chrono::minutes longestIdleLimit{24 * 60};
 
 // Reads every KNUCKLEBOONDOCK_* setting from the environment. A bad value
 // throws SettingError naming the setting; the program then exits with 2.
 Settings settingsFromEnvironment();
+
+// KNUCKLEBOONDOCK_IDLE_MINUTES as a value: unset, empty or "0" is no limit,
+// otherwise whole minutes in the range above. Throws SettingError.
+std::optional<std::chrono::minutes> idleLimitFromText(const char* text);
+
+// What --help prints: the command line and every setting with its default.
+std::string_view helpText();
 
 }  // namespace kb

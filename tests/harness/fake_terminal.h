@@ -20,6 +20,16 @@ namespace kb::testing {
 // std::exception, so that nothing in the game can swallow it.
 struct ScriptRanDry {};
 
+// A clock that shows whatever time the test sets. Its elapsed time moves on
+// only when the test or a FakeTerminal that keeps it says so.
+class FixedClock final : public Clock {
+ public:
+  TimeOfDay time{};
+  std::chrono::milliseconds sinceStart{0};
+  TimeOfDay now() override { return time; }
+  std::chrono::milliseconds elapsed() override { return sinceStart; }
+};
+
 class FakeTerminal final : public Terminal {
  public:
   explicit FakeTerminal(Charset charset = Charset::utf8,
@@ -28,8 +38,10 @@ class FakeTerminal final : public Terminal {
 
   // One chunk of bytes arriving at once.
   void type(std::string bytes) { script_.emplace_back(std::move(bytes)); }
-  // Time passing with nothing typed: a waiting read times out here.
+  // Time passing with nothing typed: a waiting read times out here, and
+  // the clock it keeps (if any) moves on by the time the read waited.
   void pause() { script_.emplace_back(Pause{}); }
+  void keepTime(FixedClock& clock) { clock_ = &clock; }
   void resize(TerminalSize size) { script_.emplace_back(size); }
   // The connection ends: end of input, as a dropped caller gives.
   void hangUp() { script_.emplace_back(HangUp{}); }
@@ -38,7 +50,7 @@ class FakeTerminal final : public Terminal {
   // Called on every read; lets a test look at the program from inside a wait.
   std::function<void()> onRead;
 
-  TerminalInput read(std::optional<std::chrono::milliseconds>) override {
+  TerminalInput read(std::optional<std::chrono::milliseconds> timeout) override {
     if (onRead) onRead();
     if (script_.empty()) throw ScriptRanDry{};
     auto next = std::move(script_.front());
@@ -49,6 +61,7 @@ class FakeTerminal final : public Terminal {
       return {TerminalInput::Event::resized, {}};
     }
     if (std::holds_alternative<HangUp>(next)) return {TerminalInput::Event::closed, {}};
+    if (clock_ && timeout) clock_->sinceStart += *timeout;
     return {TerminalInput::Event::timedOut, {}};
   }
   void write(std::string_view bytes) override { written_.append(bytes); }
@@ -63,15 +76,9 @@ class FakeTerminal final : public Terminal {
   struct HangUp {};
   Charset charset_;
   std::optional<TerminalSize> size_;
+  FixedClock* clock_ = nullptr;
   std::deque<std::variant<std::string, Pause, HangUp, TerminalSize>> script_;
   std::string written_;
-};
-
-// A clock that shows whatever time the test sets.
-class FixedClock final : public Clock {
- public:
-  TimeOfDay time{};
-  TimeOfDay now() override { return time; }
 };
 
 }  // namespace kb::testing

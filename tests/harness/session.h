@@ -52,6 +52,7 @@ class Session {
   explicit Session(Charset charset = Charset::utf8)
       : terminal(charset), console(terminal, clock), context{console, state, settings} {
     settings.charset = charset;
+    terminal.keepTime(clock);
   }
 
   // Typed text, UTF-8 as a player's terminal sends it.

@@ -1,0 +1,108 @@
+// The released program from outside: its command line as a BBS calls it, and
+// the idle limit in a real terminal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/harness/temporary_directory.h"
+#include "tests/harness/tmux.h"
+
+namespace {
+
+using namespace kb::testing;
+using namespace std::chrono_literals;
+
+// Waits (up to `limit`) until `condition` holds.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+  for (auto waited = 0ms; waited < limit; waited += 50ms) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+std::string firstLine(const std::string& path) {
+  std::string line;
+  std::ifstream file(path);
+  std::getline(file >> std::ws, line);
+  return line;
+}
+
+TEST(Release, HelpAndVersionAnswerAndExitWithoutTouchingTheTerminal) {
+  const Result version = shell(binary + " --version </dev/null");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "knuckleboondock " KB_VERSION "\n");
+
+  // --help wins wherever it stands, and does not look at the settings.
+  const Result help = shell("KNUCKLEBOONDOCK_CHARSET=latin1 " + binary + " /sbbs/node3/door32.sys --help </dev/null");
+  EXPECT_EQ(help.status, 0);
+  for (const char* setting : {"KNUCKLEBOONDOCK_CHARSET", "KNUCKLEBOONDOCK_IDLE_MINUTES"})
+    EXPECT_NE(help.output.find(setting), std::string::npos) << setting;
+  EXPECT_EQ(help.output.find("\x1b"), std::string::npos);
+}
+
+TEST(Release, AnyOtherArgumentIsIgnoredAsABbsDropFilePathIs) {
+  // Enter at the title, then quit from the first menu.
+  const Result result = shell("printf '\\rq\\ry\\r' | (cd /tmp && " + binary + " /sbbs/node3/DOOR32.SYS -x 7 2>&1)");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find("Are you sure (Y/N)?"), std::string::npos);
+}
+
+// faketime runs the game's clocks and timed waits thirty times as fast, so a
+// two-minute limit warns after two seconds and ends two seconds later.
+using ReleaseInDirectory = InTemporaryDirectory;
+
+TEST_F(ReleaseInDirectory, AnIdleCallerIsWarnedOnTheBottomRowThenTheGameEndsAsAHangUp) {
+  if (shell("command -v faketime").status != 0) GTEST_SKIP() << "faketime is not installed";
+  const std::string log = directory() / "run";
+  // The sanitizers' runtime must come first, which a preloaded library defeats.
+  Tmux tmux(80, 25,
+            "stty -g > " + log + ".before; cd " + directory().string() +
+                " && ASAN_OPTIONS=verify_asan_link_order=0 KNUCKLEBOONDOCK_IDLE_MINUTES=2 "
+                "KNUCKLEBOONDOCK_CHARSET=utf8 faketime -f '+0 x30' " + binary + "; echo status=$? > " + log +
+                ".status; stty -g > " + log + ".after; touch " + log + ".done; sleep 30");
+  ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
+  const std::string warning = "Still there? The game ends in one minute unless a key is pressed.";
+  ASSERT_TRUE(eventually([&] { return tmux.line(25) == warning; })) << tmux.screen();
+  // The game's own rows are as they were.
+  EXPECT_EQ(tmux.line(4), "                               Knuckleboondock");
+  // Any key, even one the title ignores, takes the warning away.
+  tmux.text("x");
+  EXPECT_TRUE(eventually([&] { return tmux.line(25).empty(); }, 1500ms)) << tmux.screen();
+  EXPECT_EQ(tmux.line(4), "                               Knuckleboondock");
+
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(log + ".done"); }, 15s)) << tmux.screen();
+  EXPECT_EQ(firstLine(log + ".status"), "status=0");
+  EXPECT_EQ(firstLine(log + ".before"), firstLine(log + ".after"));
+  EXPECT_FALSE(firstLine(log + ".before").empty());
+  EXPECT_FALSE(std::filesystem::exists(directory() / "NAME.DAT"));
+}
+
+// The idle limit is one timed wait: the game sleeps in the kernel until a
+// key comes or the warning is due, and is not woken meanwhile.
+TEST(Release, TheIdleLimitDoesNotWakeTheWaitingGame) {
+  Tmux tmux(80, 25, "cd /tmp && exec env KNUCKLEBOONDOCK_IDLE_MINUTES=5 KNUCKLEBOONDOCK_CHARSET=utf8 " + binary);
+  ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
+  const std::string pid = tmux.pid();
+  const auto wakeUps = [&] {
+    std::ifstream status("/proc/" + pid + "/status");
+    long count = -1;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) count = std::stol(line.substr(line.find(':') + 1));
+    return count;
+  };
+  std::this_thread::sleep_for(300ms);  // let the title's frame settle
+  const long before = wakeUps();
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(wakeUps(), before);
+}
+
+}  // namespace
