@@ -1,5 +1,6 @@
 # Installing the game and packaging it for Debian from the same rules:
 # `cmake --install build` or `cmake --build build --target package`.
+set(CMAKE_INSTALL_DOCDIR share/doc/knuckleboondock CACHE PATH "Where the documentation goes")
 include(GNUInstallDirs)
 
 # A game goes in games/ of the prefix, as Debian keeps /usr/games for them.

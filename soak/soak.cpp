@@ -1,0 +1,368 @@
+// The soak: a million random keys and lines typed into the whole game, game
+// after game, through the same screen machine the player runs, until the
+// input ends. It counts every screen it reached and watches the live heap, so
+// a crash, a hang or memory that keeps growing shows up here.
+//
+//   soak [--keys N] [--seed S]
+#include <malloc.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "shell/game_state.h"
+#include "shell/screen.h"
+#include "shell/screen_context.h"
+#include "shell/screen_machine.h"
+#include "shell/settings.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KB_SOAK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KB_SOAK_ASAN 1
+#endif
+#ifdef KB_SOAK_ASAN
+// Part of the sanitizer runtime's interface; not every compiler ships the
+// header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using kb::Screen;
+
+// The bytes the game holds on the heap right now. Under AddressSanitizer
+// freed blocks wait in quarantine, so the process size would say little.
+std::size_t liveHeapBytes() {
+#ifdef KB_SOAK_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+const char* screenName(Screen screen) {
+  switch (screen) {
+#define KB_NAME(name) \
+  case Screen::name:  \
+    return #name;
+    KB_NAME(titleScreen) KB_NAME(hub) KB_NAME(firstMenu) KB_NAME(mainMenu) KB_NAME(firstQuitPrompt)
+    KB_NAME(newCharacter) KB_NAME(quitPrompt) KB_NAME(instructionsScreen) KB_NAME(helpScreen)
+    KB_NAME(playerListScreen) KB_NAME(bankMenu) KB_NAME(depositScreen) KB_NAME(withdrawalScreen)
+    KB_NAME(robberyScreen) KB_NAME(fieldsScreen) KB_NAME(masterScreen) KB_NAME(toiletScene) KB_NAME(barHall)
+    KB_NAME(armoryMenu) KB_NAME(weaponList) KB_NAME(buyPrompt) KB_NAME(storyCorner) KB_NAME(dobbsStory)
+    KB_NAME(mortStory) KB_NAME(stallChooser) KB_NAME(firstStall) KB_NAME(secondStall) KB_NAME(zlapScene)
+    KB_NAME(bartenderScreen) KB_NAME(headRubScreen) KB_NAME(songScreen) KB_NAME(foodMenu) KB_NAME(enemyMenu)
+    KB_NAME(healersHut) KB_NAME(monsterFight) KB_NAME(deathScreen) KB_NAME(escapeFromDeath)
+    KB_NAME(godEncounter) KB_NAME(godEncounterLines) KB_NAME(godFightScreen) KB_NAME(godFightTurn)
+    KB_NAME(coolThingsDemo)
+#undef KB_NAME
+  }
+  return "?";
+}
+
+// Whole answers the screens listen for, as CP437 text, so that random play
+// gets past the menus into every place. Empty lines come often, which also
+// gets a new character past its password typed twice.
+const std::vector<std::string>& answers() {
+  using namespace kb::literals;
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> list = {
+        "", "", "", "", "y", "Y", "n", "N", "q", "Q", "t", "T", "l", "L", "h", "H", "r", "R", "s", "S",
+        "b", "B", "g", "G", "o", "O", "i", "I", "a", "A", "c", "C", "d", "D", "w", "W", "z", "Z", "k", "K",
+        "e", "E", "f", "F", "m", "M", "p", "P", "u", "U", "x", "j", "v", "1", "2", "3", "4", "5", "6",
+        "0", "10", "50", "100", "1000", "-5", "2.5", "1E+39", "&HFF", "99999", "hint", "Hint", "HINT",
+        "Fuck you", "fuck you", "Fuck You", "fuck You", "Shit", " q", "n ", "\"quoted, text\"", "a,b",
+        "yes", "no", "run", "beg", "fight", "help"};
+    for (std::string_view special : {"Ω"_cp437, "Σ"_cp437, "ƒ"_cp437}) list.emplace_back(special);
+    return list;
+  }();
+  return words;
+}
+
+// A caller on the other end of the line, typing at random. Each read hands
+// over one thing a caller does: a key, a line, a burst of noise or a pause.
+class RandomCaller final : public kb::Terminal {
+ public:
+  RandomCaller(std::mt19937_64& random, kb::Charset charset, long& keysLeft, std::chrono::milliseconds& elapsed)
+      : random_(random), charset_(charset), keysLeft_(keysLeft), elapsed_(elapsed) {}
+
+  kb::TerminalInput read(std::optional<std::chrono::milliseconds> timeout) override {
+    ++reads_;
+    if (keysLeft_ <= 0) return {kb::TerminalInput::Event::closed, {}};
+    std::string bytes;
+    switch (pick(100)) {
+      case 0: case 1: case 2: case 3: case 4:
+        // Time passes with nothing typed; the wait asked for is over.
+        if (timeout) elapsed_ += *timeout;
+        return {kb::TerminalInput::Event::timedOut, {}};
+      case 5:
+        return {kb::TerminalInput::Event::resized, {}};
+      default:
+        break;
+    }
+    // Every character, special key and noise byte counts as one key.
+    const int kind = pick(100);
+    if (kind < 40) {
+      const std::string& answer = answers()[static_cast<std::size_t>(pick(static_cast<int>(answers().size())))];
+      bytes = typed(answer) + "\r";
+      keysLeft_ -= static_cast<long>(answer.size()) + 1;
+    } else if (kind < 75) {
+      bytes = key();
+      --keysLeft_;
+    } else if (kind < 88) {
+      std::string line;
+      for (int length = pick(40); length > 0; --length) line += static_cast<char>(32 + pick(224));
+      bytes = typed(line) + (pick(4) == 0 ? "\r\n" : "\r");
+      keysLeft_ -= static_cast<long>(line.size()) + 1;
+    } else {
+      // Noise: any bytes at all, split escape sequences and broken UTF-8.
+      for (int length = 1 + pick(16); length > 0; --length) bytes += static_cast<char>(pick(256));
+      keysLeft_ -= static_cast<long>(bytes.size());
+    }
+    return {kb::TerminalInput::Event::bytes, bytes};
+  }
+
+  void write(std::string_view bytes) override { written_ += bytes.size(); }
+  std::optional<kb::TerminalSize> size() const override { return kb::TerminalSize{80, 25}; }
+  kb::Charset charset() const override { return charset_; }
+
+  std::uint64_t reads() const { return reads_; }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  int pick(int below) { return static_cast<int>(random_() % static_cast<std::uint64_t>(below)); }
+
+  // CP437 text as the caller's terminal sends it.
+  std::string typed(std::string_view cp437) {
+    if (charset_ == kb::Charset::cp437) return std::string(cp437);
+    return kb::cp437ToUtf8(cp437);
+  }
+
+  std::string key() {
+    using namespace std::string_view_literals;
+    // Enter as terminals send it (CR, CR LF, telnet's CR NUL), Esc, the
+    // editing and cursor keys, function keys, Alt plus digits (Ω, ▄, ƒ).
+    static constexpr std::string_view specials[] = {
+        "\r"sv, "\r"sv, "\r"sv, "\r\n"sv, "\r\0"sv, " "sv, " "sv, "\x1b"sv, "\x1b"sv, "\x7f"sv, "\b"sv,
+        "\x1b[A"sv, "\x1b[B"sv, "\x1b[C"sv, "\x1b[D"sv, "\x1bOA"sv, "\x1b[H"sv, "\x1b[F"sv, "\x1b[3~"sv,
+        "\x1b[2~"sv, "\x1b[5~"sv, "\x1b[24~"sv, "\x1bOP"sv, "\x1b[Z"sv, "\x1b[E"sv, "\x1b[[A"sv,
+        "\x1b" "2\x1b" "3\x1b" "4"sv, "\x1b" "2\x1b" "2\x1b" "0"sv, "\x1b" "1\x1b" "5\x1b" "9"sv, "\t"sv, "\x03"sv};
+    if (pick(3) == 0) {
+      const std::string_view special = specials[static_cast<std::size_t>(pick(static_cast<int>(std::size(specials))))];
+      // Ctrl-C ends a game; now and then is enough.
+      if (special == "\x03"sv && pick(20) != 0) return "\r";
+      return std::string(special);
+    }
+    constexpr std::string_view common = "abcdefghijklmnopqrstuvwxyzQYNMF";
+    const char code = pick(3) == 0 ? static_cast<char>(32 + pick(224))
+                                   : common[static_cast<std::size_t>(pick(static_cast<int>(common.size())))];
+    return typed(std::string(1, code));
+  }
+
+  std::mt19937_64& random_;
+  kb::Charset charset_;
+  long& keysLeft_;
+  std::chrono::milliseconds& elapsed_;
+  std::uint64_t reads_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+// The time of day moves on a little at every look, so that each pass through
+// the hub reseeds the generator differently, and timers see what the caller
+// says has passed.
+class SoakClock final : public kb::Clock {
+ public:
+  explicit SoakClock(std::chrono::milliseconds& elapsed) : elapsed_(elapsed) {}
+  kb::TimeOfDay now() override {
+    hundredths_ = (hundredths_ + 37) % 8'640'000;
+    return kb::TimeOfDay{hundredths_};
+  }
+  std::chrono::milliseconds elapsed() override { return elapsed_; }
+
+ private:
+  std::int32_t hundredths_ = 4'000'000;
+  std::chrono::milliseconds& elapsed_;
+};
+
+// A character well into the game, so random play also reaches what takes
+// hours to earn: the higher levels, the fields' work and God.
+void makeVeteran(kb::GameState& state, std::mt19937_64& random) {
+  state.sexAnswer = random() % 2 ? "m" : "F";
+  state.sexCode = state.sexAnswer == "m" ? 1 : 2;
+  state.playerName = "Soak";
+  state.level = 7;
+  state.experience = 20000;
+  state.maxHitPoints = 90;
+  state.hitPoints = 90000;
+  state.gold = 100000;
+  state.godKills = static_cast<float>(random() % 10);
+}
+
+struct Options {
+  long keys = 1'000'000;
+  std::uint64_t seed = 0;
+};
+
+std::optional<Options> optionsFrom(int argc, char** argv) {
+  Options options;
+  options.seed = std::random_device{}();
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if ((argument == "--keys" || argument == "--seed") && index + 1 < argc) {
+      const std::string value = argv[++index];
+      char* end = nullptr;
+      const unsigned long long number = std::strtoull(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end != '\0') return std::nullopt;
+      if (argument == "--keys") {
+        options.keys = static_cast<long>(number);
+      } else {
+        options.seed = number;
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto options = optionsFrom(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "usage: soak [--keys N] [--seed S]\n");
+    return 2;
+  }
+  std::printf("soak: seed %llu, %ld keys\n", static_cast<unsigned long long>(options->seed), options->keys);
+
+  // NAME.DAT goes in the working directory: one of our own.
+  std::string directory = (std::filesystem::temp_directory_path() / "kb_soak_XXXXXX").string();
+  if (mkdtemp(directory.data()) == nullptr) {
+    std::perror("soak: mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(directory);
+
+  std::mt19937_64 random(options->seed);
+  long keysLeft = options->keys;
+  // Everything the soak itself keeps is in place before the first game, so
+  // that the heap figures below are the game's alone.
+  std::map<Screen, std::uint64_t> reached;
+  for (Screen screen : kb::allScreens) reached[screen] = 0;
+  answers();
+  std::uint64_t games = 0, veterans = 0, idleLimited = 0, cp437Games = 0, screensRun = 0, bytesWritten = 0;
+  // The live heap between games. Screens fill their caches the first time
+  // they run, so the first half of the soak sets the mark; in the second half
+  // the heap must stay at it however many more games are played.
+  std::size_t firstHalfHeap = 0;
+  std::size_t secondHalfHeap = 0;
+  std::size_t largestHeapInGame = 0;
+  bool hung = false;
+  const auto started = std::chrono::steady_clock::now();
+
+  while (keysLeft > 0 && !hung) {
+    ++games;
+    const kb::Charset charset = random() % 4 == 0 ? kb::Charset::cp437 : kb::Charset::utf8;
+    if (charset == kb::Charset::cp437) ++cp437Games;
+    std::chrono::milliseconds elapsed{0};
+    RandomCaller caller(random, charset, keysLeft, elapsed);
+    SoakClock clock(elapsed);
+    kb::Settings settings;
+    settings.charset = charset;
+    if (random() % 10 == 0) {
+      settings.idleLimit = kb::shortestIdleLimit;
+      ++idleLimited;
+    }
+    const bool veteran = random() % 3 == 0;
+    if (veteran) ++veterans;
+    {
+      kb::Console console(caller, clock);
+      console.setIdleLimit(settings.idleLimit);
+      kb::GameState state;
+      kb::ScreenContext context{console, state, settings};
+      Screen screen = Screen::titleScreen;
+      std::uint64_t readsBefore = caller.reads();
+      std::uint64_t screensWithoutRead = 0;
+      try {
+        for (;;) {
+          ++reached[screen];
+          ++screensRun;
+          const Screen next = kb::runScreen(screen, context);
+          if (screen == Screen::titleScreen && veteran) makeVeteran(state, random);
+          // A screen that hands over without reading anything is fine once
+          // in a while; thousands in a row are a game stuck in a loop.
+          screensWithoutRead = caller.reads() == readsBefore ? screensWithoutRead + 1 : 0;
+          readsBefore = caller.reads();
+          if (screensWithoutRead > 10'000) {
+            std::printf("soak: HANG: %s and the screens after it ran 10000 times without reading input\n",
+                        screenName(screen));
+            hung = true;
+            break;
+          }
+          if (screensRun % 1024 == 0) largestHeapInGame = std::max(largestHeapInGame, liveHeapBytes());
+          screen = next;
+        }
+      } catch (const kb::ProgramEnd&) {
+        // The game ended: quitting, dying, winning, the idle limit, or the
+        // end of the input once the keys are used up.
+      }
+    }
+    bytesWritten += caller.written();
+    std::size_t& half = keysLeft > options->keys / 2 ? firstHalfHeap : secondHalfHeap;
+    half = std::max(half, liveHeapBytes());
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(directory);
+
+  std::printf("soak: %llu games (%llu with a veteran character, %llu in cp437, %llu with the idle limit), "
+              "%llu screens, %.1f MB sent, %.1f s\n",
+              static_cast<unsigned long long>(games), static_cast<unsigned long long>(veterans),
+              static_cast<unsigned long long>(cp437Games), static_cast<unsigned long long>(idleLimited),
+              static_cast<unsigned long long>(screensRun), static_cast<double>(bytesWritten) / 1e6, seconds);
+  std::printf("soak: screens reached (times entered):\n");
+  std::vector<const char*> missed;
+  for (Screen screen : kb::allScreens) {
+    const std::uint64_t count = reached[screen];
+    std::printf("  %-20s %llu\n", screenName(screen), static_cast<unsigned long long>(count));
+    if (count == 0) missed.push_back(screenName(screen));
+  }
+  std::printf("soak: screens never reached: %zu", missed.size());
+  for (const char* name : missed) std::printf(" %s", name);
+  std::printf("\n");
+
+  std::printf("soak: live heap between games: at most %zu bytes in the first half, %zu in the second; "
+              "at most %zu during a game\n",
+              firstHalfHeap, secondHalfHeap, largestHeapInGame);
+  // A little slack for the allocator's own bookkeeping; a leak of even a
+  // few bytes a game adds up to far more than this over hundreds of games.
+  constexpr std::size_t slack = 4 * 1024;
+  bool failed = hung;
+  if (secondHalfHeap > firstHalfHeap + slack) {
+    std::printf("soak: FAILED: the live heap between games grew from %zu to %zu bytes\n", firstHalfHeap,
+                secondHalfHeap);
+    failed = true;
+  }
+  std::printf("soak: %s\n", failed ? "FAILED" : "passed: no crash, no hang, flat memory, ended by end of input");
+  return failed ? 1 : 0;
+}
