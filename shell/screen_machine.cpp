@@ -42,6 +42,7 @@ Screen runScreen(Screen screen, ScreenContext& context) {
     case Screen::helpScreen: return helpScreen(context);
     case Screen::playerListScreen: return playerListScreen(context);
     case Screen::toiletScene: return toiletScene(context);
+    case Screen::coolThingsDemo: return coolThingsDemo(context);
 
     case Screen::bankMenu:
     case Screen::depositScreen:
@@ -73,7 +74,6 @@ Screen runScreen(Screen screen, ScreenContext& context) {
     case Screen::godEncounterLines:
     case Screen::godFightScreen:
     case Screen::godFightTurn:
-    case Screen::coolThingsDemo:
       return stillBeingBuilt(context);
   }
   return Screen::hub;

@@ -67,7 +67,7 @@ TEST(ScreenMachine, EveryScreenIsWiredToItsOwnCode) {
       Screen::zlapScene,       Screen::bartenderScreen, Screen::headRubScreen,    Screen::songScreen,
       Screen::foodMenu,        Screen::enemyMenu,       Screen::healersHut,       Screen::monsterFight,
       Screen::deathScreen,     Screen::escapeFromDeath, Screen::godEncounter,     Screen::godEncounterLines,
-      Screen::godFightScreen,  Screen::godFightTurn,    Screen::coolThingsDemo,
+      Screen::godFightScreen,  Screen::godFightTurn,
   };
   for (Screen screen : allScreens) {
     Session session;

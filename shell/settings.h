@@ -2,6 +2,9 @@
 // start, before the terminal is touched, and handed to every screen.
 #pragma once
 
+#include <optional>
+
+#include "console/graphics_screen.h"
 #include "console/posix_terminal.h"
 #include "console/terminal.h"
 
@@ -10,6 +13,9 @@ namespace kb {
 struct Settings {
   // KNUCKLEBOONDOCK_CHARSET: how CP437 travels over the connection.
   Charset charset = Charset::utf8;
+  // KNUCKLEBOONDOCK_GRAPHICS: how the graphics demo is shown; empty when the
+  // terminal is to be asked whether it shows sixels.
+  std::optional<GraphicsForm> graphics;
 };
 
 // Reads every KNUCKLEBOONDOCK_* setting from the environment. A bad value
