@@ -74,10 +74,14 @@ char32_t blockGlyph(const std::array<std::uint8_t, cellPixels>& lines) {
   int bottom = 0;
   int left = 0;
   int right = 0;
+  unsigned columnsUsed = 0;
+  int rowsUsed = 0;
   for (std::size_t line = 0; line < lines.size(); ++line) {
     (line < 4 ? top : bottom) += std::popcount(lines[line]);
     left += std::popcount(static_cast<std::uint8_t>(lines[line] & 0x0FU));
     right += std::popcount(static_cast<std::uint8_t>(lines[line] & 0xF0U));
+    columnsUsed |= lines[line];
+    rowsUsed += lines[line] != 0 ? 1 : 0;
   }
   const int count = top + bottom;
   if (count == 0) return U' ';
@@ -87,11 +91,11 @@ char32_t blockGlyph(const std::array<std::uint8_t, cellPixels>& lines) {
   // how many of its 64 pixels are set, so rings that crowd a cell stay apart
   // from the ones that only cross it.
   const auto outweighs = [](int one, int other) { return one >= 3 * other; };
-  const bool leansSideways = outweighs(left, right) || outweighs(right, left);
-  if (outweighs(top, bottom) && !leansSideways) return upperHalf;
-  if (outweighs(bottom, top) && !leansSideways) return lowerHalf;
-  if (outweighs(left, right)) return leftHalf;
-  if (outweighs(right, left)) return rightHalf;
+  const bool steep = rowsUsed > std::popcount(columnsUsed);
+  const bool upright = outweighs(top, bottom) || outweighs(bottom, top);
+  const bool sideways = outweighs(left, right) || outweighs(right, left);
+  if (upright && !(sideways && steep)) return top > bottom ? upperHalf : lowerHalf;
+  if (sideways) return left > right ? leftHalf : rightHalf;
   if (count >= 40) return fullBlock;
   if (count >= 24) return darkShade;
   if (count >= 12) return mediumShade;

@@ -1,12 +1,25 @@
 // The graphics screen's bitmap and its circles: two sweeps over the outline,
-// one by column where it runs flat and one by row where it runs steep, so it
-// has no gaps, both cut to the screen before a single square root is taken.
+// by column (gapless where it runs flat) and by row (where it runs steep),
+// both cut to the screen before a single square root is taken.
 #include "console/graphics_screen.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kb {
+
+namespace {
+
+// The nearest whole pixel; a point halfway between two goes to the one nearer
+// the centre, so an outline is as symmetric as its centre allows and never
+// bulges outwards.
+double nearestTowards(double value, double centre) {
+  double nearest = std::floor(value + 0.5);
+  if (nearest - value == 0.5 && value > centre) nearest -= 1;
+  return nearest;
+}
+
+}  // namespace
 
 double verticalScale(GraphicsForm form) {
   switch (form) {
@@ -36,10 +49,9 @@ void GraphicsScreen::setPixel(int x, int y) {
   }
 }
 
-void GraphicsScreen::plot(double x, double y) {
-  // Rounding half to even keeps a circle about a whole-pixel centre symmetric.
-  const double column = std::nearbyint(x);
-  const double line = std::nearbyint(y);
+void GraphicsScreen::plot(double x, double y, double centreX, double centreY) {
+  const double column = nearestTowards(x, centreX);
+  const double line = nearestTowards(y, centreY);
   if (column < 0 || column >= width || line < 0 || line >= height) return;
   setPixel(static_cast<int>(column), static_cast<int>(line));
 }
@@ -72,10 +84,10 @@ void GraphicsScreen::drawCircle(double x, double y, double radius) {
   const double down = radius * verticalScale_;
   // The four extreme points, so that a circle too small for either sweep
   // still shows, and a radius of 0 is its centre.
-  plot(x - across, y);
-  plot(x + across, y);
-  plot(x, y - down);
-  plot(x, y + down);
+  plot(x - across, y, x, y);
+  plot(x + across, y, x, y);
+  plot(x, y - down, x, y);
+  plot(x, y + down, x, y);
   if (across == 0 || down == 0) return;
 
   // By column: the outline's upper and lower point over each column.
@@ -84,8 +96,8 @@ void GraphicsScreen::drawCircle(double x, double y, double radius) {
   for (double column = firstColumn; column <= lastColumn; ++column) {
     const double u = (column - x) / across;
     const double half = down * std::sqrt(std::max(0.0, 1 - u * u));
-    plot(column, y - half);
-    plot(column, y + half);
+    plot(column, y - half, x, y);
+    plot(column, y + half, x, y);
   }
   // By row: its left and right point on each row.
   const double firstLine = std::max(std::ceil(y - down), 0.0);
@@ -93,8 +105,8 @@ void GraphicsScreen::drawCircle(double x, double y, double radius) {
   for (double line = firstLine; line <= lastLine; ++line) {
     const double v = (line - y) / down;
     const double half = across * std::sqrt(std::max(0.0, 1 - v * v));
-    plot(x - half, line);
-    plot(x + half, line);
+    plot(x - half, line, x, y);
+    plot(x + half, line, x, y);
   }
 }
 

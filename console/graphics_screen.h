@@ -50,8 +50,9 @@ class GraphicsScreen {
   std::uint64_t version() const { return version_; }
 
  private:
-  // Sets the pixel nearest to (x, y), if it is on the screen.
-  void plot(double x, double y);
+  // Sets the pixel nearest to (x, y) of a circle round the given centre, if
+  // it is on the screen.
+  void plot(double x, double y, double centreX, double centreY);
 
   Pixels bits_{};
   double verticalScale_ = 1.0;
