@@ -60,10 +60,9 @@ TEST(ScreenMachine, RunGameEndsQuietlyWhenTheProgramEnds) {
 // but is not wired into the dispatch fails here.
 TEST(ScreenMachine, EveryScreenIsWiredToItsOwnCode) {
   const std::vector<Screen> stillBeingBuilt = {
-      Screen::bankMenu, Screen::depositScreen, Screen::withdrawalScreen, Screen::robberyScreen,
-      Screen::fieldsScreen, Screen::masterScreen, Screen::enemyMenu, Screen::healersHut,
-      Screen::monsterFight, Screen::deathScreen, Screen::escapeFromDeath, Screen::godEncounter,
-      Screen::godEncounterLines, Screen::godFightScreen, Screen::godFightTurn, Screen::coolThingsDemo,
+      Screen::enemyMenu,       Screen::healersHut,   Screen::monsterFight,      Screen::deathScreen,
+      Screen::escapeFromDeath, Screen::godEncounter, Screen::godEncounterLines, Screen::godFightScreen,
+      Screen::godFightTurn,    Screen::coolThingsDemo,
   };
   for (Screen screen : allScreens) {
     Session session;
