@@ -8,6 +8,7 @@
 #include "shell/screen_machine.h"
 
 int main() {
+  kb::openClosedStandardDescriptors();
   kb::Charset charset;
   try {
     charset = kb::charsetFromEnvironment();
