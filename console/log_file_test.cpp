@@ -241,8 +241,7 @@ TEST_F(LogFileTest, RefusesWhatIsNotAPlainFileOfOurs) {
 
     // In a child, so that a regression that hangs (on the FIFO, on the lock)
     // fails the case instead of the whole run.
-    const std::optional<int> error = errorInChild([&] { append("NAME.DAT", entry); },
-                                                  std::chrono::duration_cast<std::chrono::milliseconds>(LogFile::lockWait) + 10s);
+    const std::optional<int> error = errorInChild([&] { append("NAME.DAT", entry); }, LogFile::lockWait + 10s);
     if (!error) {
       ADD_FAILURE() << "still opening long after the lock wait";
     } else {

@@ -82,7 +82,8 @@ std::int64_t monotonicNanoseconds() {
 int millisecondsUntil(std::int64_t deadline) {
   const std::int64_t left = deadline - monotonicNanoseconds();
   if (left <= 0) return 0;
-  return static_cast<int>(std::min<std::int64_t>((left + nanosecondsPerMillisecond - 1) / nanosecondsPerMillisecond, INT_MAX));
+  const std::int64_t milliseconds = (left + nanosecondsPerMillisecond - 1) / nanosecondsPerMillisecond;
+  return static_cast<int>(std::min<std::int64_t>(milliseconds, INT_MAX));
 }
 
 void wake() {

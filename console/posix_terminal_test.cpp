@@ -245,7 +245,9 @@ TEST_F(PosixTerminalPtyTest, ADyingProgramResetsTheScreenAndGivesTheModesBack) {
       {"abort", [] { std::abort(); }, SIGABRT},
       {"uncaught exception", [] { std::terminate(); }, SIGABRT},
   };
-  for (const int signal : killingSignals()) deaths.push_back({std::string("sent ") + strsignal(signal), nullptr, signal});
+  for (const int signal : killingSignals()) {
+    deaths.push_back({std::string("sent ") + strsignal(signal), nullptr, signal});
+  }
   for (const Death& death : deaths) {
     SCOPED_TRACE(death.name);
     Pipe ready;
