@@ -42,6 +42,15 @@ Screen runScreen(Screen screen, ScreenContext& context) {
     case Screen::helpScreen: return helpScreen(context);
     case Screen::playerListScreen: return playerListScreen(context);
     case Screen::toiletScene: return toiletScene(context);
+    case Screen::enemyMenu: return enemyMenu(context);
+    case Screen::healersHut: return healersHut(context);
+    case Screen::monsterFight: return monsterFight(context);
+    case Screen::deathScreen: return deathScreen(context);
+    case Screen::escapeFromDeath: return escapeFromDeath(context);
+    case Screen::godEncounter: return godEncounter(context);
+    case Screen::godEncounterLines: return godEncounterLines(context);
+    case Screen::godFightScreen: return godFightScreen(context);
+    case Screen::godFightTurn: return godFightTurn(context);
 
     case Screen::bankMenu:
     case Screen::depositScreen:
@@ -64,15 +73,6 @@ Screen runScreen(Screen screen, ScreenContext& context) {
     case Screen::headRubScreen:
     case Screen::songScreen:
     case Screen::foodMenu:
-    case Screen::enemyMenu:
-    case Screen::healersHut:
-    case Screen::monsterFight:
-    case Screen::deathScreen:
-    case Screen::escapeFromDeath:
-    case Screen::godEncounter:
-    case Screen::godEncounterLines:
-    case Screen::godFightScreen:
-    case Screen::godFightTurn:
     case Screen::coolThingsDemo:
       return stillBeingBuilt(context);
   }

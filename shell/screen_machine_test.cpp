@@ -65,9 +65,7 @@ TEST(ScreenMachine, EveryScreenIsWiredToItsOwnCode) {
       Screen::weaponList,      Screen::buyPrompt,       Screen::storyCorner,      Screen::dobbsStory,
       Screen::mortStory,       Screen::stallChooser,    Screen::firstStall,       Screen::secondStall,
       Screen::zlapScene,       Screen::bartenderScreen, Screen::headRubScreen,    Screen::songScreen,
-      Screen::foodMenu,        Screen::enemyMenu,       Screen::healersHut,       Screen::monsterFight,
-      Screen::deathScreen,     Screen::escapeFromDeath, Screen::godEncounter,     Screen::godEncounterLines,
-      Screen::godFightScreen,  Screen::godFightTurn,    Screen::coolThingsDemo,
+      Screen::foodMenu,        Screen::coolThingsDemo,
   };
   for (Screen screen : allScreens) {
     Session session;
