@@ -41,6 +41,12 @@ Screen runScreen(Screen screen, ScreenContext& context) {
     case Screen::instructionsScreen: return instructionsScreen(context);
     case Screen::helpScreen: return helpScreen(context);
     case Screen::playerListScreen: return playerListScreen(context);
+    case Screen::bankMenu: return bankMenu(context);
+    case Screen::depositScreen: return depositScreen(context);
+    case Screen::withdrawalScreen: return withdrawalScreen(context);
+    case Screen::robberyScreen: return robberyScreen(context);
+    case Screen::fieldsScreen: return fieldsScreen(context);
+    case Screen::masterScreen: return masterScreen(context);
     case Screen::toiletScene: return toiletScene(context);
     case Screen::enemyMenu: return enemyMenu(context);
     case Screen::healersHut: return healersHut(context);
@@ -52,12 +58,6 @@ Screen runScreen(Screen screen, ScreenContext& context) {
     case Screen::godFightScreen: return godFightScreen(context);
     case Screen::godFightTurn: return godFightTurn(context);
 
-    case Screen::bankMenu:
-    case Screen::depositScreen:
-    case Screen::withdrawalScreen:
-    case Screen::robberyScreen:
-    case Screen::fieldsScreen:
-    case Screen::masterScreen:
     case Screen::barHall:
     case Screen::armoryMenu:
     case Screen::weaponList:
