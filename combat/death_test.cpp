@@ -99,9 +99,10 @@ TEST(EscapeFromDeath, NoEndsTheProgramAtOnceAndOtherKeysAreIgnored) {
     EXPECT_EQ(session.run(Screen::escapeFromDeath), std::nullopt);
     EXPECT_TRUE(session.ended) << no;
     EXPECT_TRUE(session.terminal.scriptDone());
-    EXPECT_EQ(session.rows(), (std::vector<std::string>{"", "", "", "Well, do you want to escape from death or not?", "",
-                                                        "[Y]es", "[N]o", "", "HUH?", "", "", "", "", "", "", "", "",
-                                                        "", "", "", "", "", "", "", ""}));
+    std::vector<std::string> expected = {"", "", "", "Well, do you want to escape from death or not?", "",
+                                         "[Y]es", "[N]o", "", "HUH?"};
+    expected.resize(25);
+    EXPECT_EQ(session.rows(), expected);
     EXPECT_EQ(session.colourAt(4, 1), 12);
     EXPECT_EQ(session.colourAt(6, 1), 10);
     EXPECT_EQ(session.colourAt(9, 1), 11);
@@ -202,13 +203,13 @@ TEST(MagicPhraseSetting, APhraseTheEscapeCouldNeverAcceptStopsTheStartAndStaysSe
   MagicPhraseVariable variable;
   const std::vector<std::string> bad = {
       "",                          // nothing to type
-      "\xff" "bad",                // not UTF-8
+      std::string(1, '\xff') + "ad", // not UTF-8
       "tr\xc3",                    // cut off in a character
       "Euro \u20ac",               // no CP437 code
       "日本語",
       "one, two",                  // a comma splits the answer
-      " front",                    // the prompt drops outer blanks
-      "back ",
+      " Xq7z",                     // the prompt drops outer blanks
+      "Zq9x ",
       "\"quoted",                  // the prompt would take it as a quote
       "tab\there",                 // control characters never enter a line
       "smile \u263a",              // CP437 code 1

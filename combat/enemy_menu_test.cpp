@@ -22,12 +22,7 @@ void startGame(Session& session) {
 }
 
 const std::vector<std::string> menuBelowWeaponLine = {
-    "",
-    "[L]ººk ƒÖr ThÉ Enemy",
-    "[S]hit Your Pants",
-    "[H]ealers Hut",
-    "[Q]uit to Main Menu",
-    "",
+    "", "[L]ººk ƒÖr ThÉ Enemy", "[S]hit Your Pants", "[H]ealers Hut", "[Q]uit to Main Menu", "",
 };
 
 TEST(EnemyMenu, IsDrawnWithThePurseCleanedUpAndTheTopWeaponPraised) {

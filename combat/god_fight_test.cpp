@@ -72,8 +72,11 @@ TEST(GodEncounter, TheWallBreaksAndEachAnswerLeadsOn) {
     std::optional<Screen> next;
   };
   const std::vector<Case> cases = {
-      {"f", Screen::godFightScreen}, {"F", Screen::godFightScreen}, {"  f ", Screen::godFightScreen},
-      {"r", Screen::hub},            {"R", Screen::hub},
+      {"f", Screen::godFightScreen},
+      {"F", Screen::godFightScreen},
+      {"  f ", Screen::godFightScreen},
+      {"r", Screen::hub},
+      {"R", Screen::hub},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -119,8 +122,9 @@ TEST(GodFight, TheFightScreenWithAndWithoutTheSuperAttack) {
     std::vector<std::string> shown;
   };
   const std::vector<Case> cases = {
-      {1, {"", "God's Hitpoints:  100", "Your Hitpoints:  90", "", "[A]ttack God", "[S]uper Attack", "[R]un Away", "",
-           "Well:>"}},
+      {1,
+       {"", "God's Hitpoints:  100", "Your Hitpoints:  90", "", "[A]ttack God", "[S]uper Attack", "[R]un Away", "",
+        "Well:>"}},
       {0, {"", "God's Hitpoints:  100", "Your Hitpoints:  90", "", "", "[A]ttack God", "[R]un Away", "", "Well:>"}},
   };
   for (const Case& c : cases) {
@@ -198,8 +202,9 @@ TEST(GodFight, ALostFightGoesToDeathAtOnceWithoutThePlayersBlow) {
     EXPECT_EQ(session.state, expected);
     EXPECT_EQ(session.console.random().state(), stateAfterDraws(start, 1));
     const int prompt = session.findRow("Well:> a");
-    EXPECT_EQ(rows(session, prompt + 1, prompt + 3),
-              (std::vector<std::string>{"God hit you for 4 damage!", "God takes his MAC-10 and finishes you off!!", ""}));
+    EXPECT_EQ(
+        rows(session, prompt + 1, prompt + 3),
+        (std::vector<std::string>{"God hit you for 4 damage!", "God takes his MAC-10 and finishes you off!!", ""}));
   }
 }
 
@@ -242,11 +247,8 @@ TEST(GodFight, AWrongCommandStartsOverClearedOnlyWhileTheSuperAttackIsShown) {
     Screen next;
   };
   const std::vector<Case> cases = {
-      {1, "x", Screen::godFightScreen},
-      {1, "attack", Screen::godFightScreen},
-      {0, "s", Screen::godFightTurn},
-      {0, "S", Screen::godFightTurn},
-      {0, "x", Screen::godFightTurn},
+      {1, "x", Screen::godFightScreen}, {1, "attack", Screen::godFightScreen}, {0, "s", Screen::godFightTurn},
+      {0, "S", Screen::godFightTurn},   {0, "x", Screen::godFightTurn},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + " with " + std::to_string(static_cast<int>(c.superAttacksLeft)));

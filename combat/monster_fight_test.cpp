@@ -123,8 +123,16 @@ TEST(MonsterFight, TheFightOpensWithTheBannerTheMonsterAndTheMenu) {
 
 TEST(MonsterFight, EveryRollMeetsItsMonster) {
   const std::vector<std::pair<std::string, float>> table = {
-      {"BLACK BEAR!!", 5}, {"", 5},       {"COP!!", 8}, {"", 10}, {"Druggy!", 8}, {"WARE BOY!!", 10},
-      {"MORT!", 15},       {"Singing Chiuaua!!", 7}, {"Dobbs Crumwaddle", 1}, {"God, not really. Glimmick pops out!!", 7},
+      {"BLACK BEAR!!", 5},
+      {"", 5},
+      {"COP!!", 8},
+      {"", 10},
+      {"Druggy!", 8},
+      {"WARE BOY!!", 10},
+      {"MORT!", 15},
+      {"Singing Chiuaua!!", 7},
+      {"Dobbs Crumwaddle", 1},
+      {"God, not really. Glimmick pops out!!", 7},
   };
   for (int roll = 1; roll <= 10; ++roll) {
     SCOPED_TRACE(roll);
@@ -179,8 +187,7 @@ TEST(MonsterFight, DeathComesBeforeThePlayerStrikesAndLeavesTheFoesHitPoints) {
   expected.hitPoints = -2;
   expected.foeHitPoints = 15;
   session.line("a").anyKey();
-  EXPECT_EQ(session.run(Screen::monsterFight),
-            Screen::deathScreen);
+  EXPECT_EQ(session.run(Screen::monsterFight), Screen::deathScreen);
   EXPECT_TRUE(session.terminal.scriptDone());
   EXPECT_EQ(session.state, expected);
   // The monster and its blow were drawn; the player's blow never was.
@@ -241,20 +248,26 @@ std::vector<CommandCase> commandCases() {
           {happy, moves, lines, left ? Then::enemyMenu : Then::fightGoesOn, left ? won : nothing, left ? 2 : 1});
     }
     for (const char* sad : {":(", ":<", ":-(", ":-<", ";-(", ";-<"})
-      cases.push_back({sad, moves, {"Dammit, you fool, you just impaled yourself with your sword."}, Then::programEnds,
-                       nothing, 1});
+      cases.push_back({sad,
+                       moves,
+                       {"Dammit, you fool, you just impaled yourself with your sword."},
+                       Then::programEnds,
+                       nothing,
+                       1});
     for (const char* other : {"", "x", "a ", " a", "attack", "Attack", "q", ":-|"})
       cases.push_back({other, moves, invalid, Then::fightGoesOn, nothing});
   }
   for (const char* s : {"s", "S"}) {
-    cases.push_back({s, 1,
-                     {"You chop off the head and severe all the limbs.", "You're too tired to do that again today!!", win},
-                     Then::enemyMenu,
-                     [won](GameState& state) {
-                       won(state);
-                       state.specialMovesLeft = 0;
-                     },
-                     1});
+    cases.push_back(
+        {s,
+         1,
+         {"You chop off the head and severe all the limbs.", "You're too tired to do that again today!!", win},
+         Then::enemyMenu,
+         [won](GameState& state) {
+           won(state);
+           state.specialMovesLeft = 0;
+         },
+         1});
     cases.push_back({s, 0, invalid, Then::fightGoesOn, nothing});
   }
   return cases;
@@ -302,10 +315,12 @@ TEST(MonsterFight, EachCommandInBothFormsOfTheMenu) {
     const int nextRow = after + static_cast<int>(c.linesAfter.size());
     if (c.then == CommandCase::Then::fightGoesOn) {
       EXPECT_EQ(session.row(nextRow), "");
-      EXPECT_EQ(session.row(nextRow + 1), "MORT!'s Hit Points: " + std::to_string(static_cast<int>(expected.foeHitPoints)));
+      EXPECT_EQ(session.row(nextRow + 1),
+                "MORT!'s Hit Points: " + std::to_string(static_cast<int>(expected.foeHitPoints)));
       EXPECT_EQ(session.row(nextRow + 2), "Your Hit Points: " + std::to_string(static_cast<int>(expected.hitPoints)));
       const std::vector<std::string> shown = session.rows();
-      const auto lastShown = std::find_if(shown.rbegin(), shown.rend(), [](const std::string& r) { return !r.empty(); });
+      const auto lastShown =
+          std::find_if(shown.rbegin(), shown.rend(), [](const std::string& r) { return !r.empty(); });
       EXPECT_EQ(*lastShown, "Your command [A]?");
     } else {
       EXPECT_EQ(session.row(nextRow), "");

@@ -14,7 +14,7 @@ namespace kb {
 
 namespace {
 
-constexpr std::string_view magicPhraseName = "KNUCKLEBOONDOCK_MAGIC_PHRASE";
+constexpr const char* magicPhraseName = "KNUCKLEBOONDOCK_MAGIC_PHRASE";
 
 SettingError badMagicPhrase(std::string_view why) {
   // The value itself stays out of the message: it is the game's secret.
@@ -25,7 +25,7 @@ SettingError badMagicPhrase(std::string_view why) {
 // never hand back would make the escape impossible, so it stops the program
 // here rather than in front of a dying player.
 std::string magicPhraseFromEnvironment() {
-  const char* setting = std::getenv(magicPhraseName.data());
+  const char* setting = std::getenv(magicPhraseName);
   if (setting == nullptr) return std::string(defaultMagicPhrase);
   std::string phrase;
   try {
@@ -46,7 +46,8 @@ std::string magicPhraseFromEnvironment() {
   // Typed as it is, the phrase must come back from the prompt unchanged: no
   // comma, no blank at either end, no double quote in front.
   if (parseTextItem(phrase) != phrase)
-    throw badMagicPhrase("has a comma, a blank at either end or a leading double quote, so it could never be typed");
+    throw badMagicPhrase(
+        "has a comma, a blank at either end or a double quote in front, which the prompt never takes as typed");
   return phrase;
 }
 

@@ -55,10 +55,17 @@ TEST(CombatEndToEnd, AFightFromTheMainMenuToTheEnemyMenuAndBack) {
 }
 
 TEST(CombatEndToEnd, AMagicPhraseTheEscapeCouldNeverAcceptStopsTheStartWithStatusTwo) {
-  const std::vector<std::string> bad = {"", "\xff" "abc", "Euro \xe2\x82\xac", "one, two", " front", "back "};
+  const std::vector<std::string> bad = {"",
+                                        "\xff"
+                                        "abc",
+                                        "Euro \xe2\x82\xac",
+                                        "one, two",
+                                        " Xq7z",
+                                        "Zq9x "};
   for (const std::string& value : bad) {
     SCOPED_TRACE(value);
-    const Result result = shell("KNUCKLEBOONDOCK_MAGIC_PHRASE=" + quoted(value) + " " + binary + " </dev/null 2>&1 >/dev/null");
+    const Result result =
+        shell("KNUCKLEBOONDOCK_MAGIC_PHRASE=" + quoted(value) + " " + binary + " </dev/null 2>&1 >/dev/null");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output.rfind("knuckleboondock: KNUCKLEBOONDOCK_MAGIC_PHRASE ", 0), 0u) << result.output;
     if (value.size() > 3) {
