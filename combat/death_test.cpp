@@ -203,7 +203,7 @@ TEST(MagicPhraseSetting, APhraseTheEscapeCouldNeverAcceptStopsTheStartAndStaysSe
   MagicPhraseVariable variable;
   const std::vector<std::string> bad = {
       "",                          // nothing to type
-      std::string(1, '\xff') + "ad", // not UTF-8
+      std::string(1, '\xff') + "x",  // not UTF-8
       "tr\xc3",                    // cut off in a character
       "Euro \u20ac",               // no CP437 code
       "日本語",
