@@ -63,16 +63,16 @@ Screen runScreen(Screen screen, ScreenContext& context) {
     case Screen::headRubScreen: return headRubScreen(context);
     case Screen::songScreen: return songScreen(context);
     case Screen::foodMenu: return foodMenu(context);
+    case Screen::enemyMenu: return enemyMenu(context);
+    case Screen::healersHut: return healersHut(context);
+    case Screen::monsterFight: return monsterFight(context);
+    case Screen::deathScreen: return deathScreen(context);
+    case Screen::escapeFromDeath: return escapeFromDeath(context);
+    case Screen::godEncounter: return godEncounter(context);
+    case Screen::godEncounterLines: return godEncounterLines(context);
+    case Screen::godFightScreen: return godFightScreen(context);
+    case Screen::godFightTurn: return godFightTurn(context);
 
-    case Screen::enemyMenu:
-    case Screen::healersHut:
-    case Screen::monsterFight:
-    case Screen::deathScreen:
-    case Screen::escapeFromDeath:
-    case Screen::godEncounter:
-    case Screen::godEncounterLines:
-    case Screen::godFightScreen:
-    case Screen::godFightTurn:
     case Screen::coolThingsDemo:
       return stillBeingBuilt(context);
   }

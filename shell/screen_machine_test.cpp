@@ -60,9 +60,7 @@ TEST(ScreenMachine, RunGameEndsQuietlyWhenTheProgramEnds) {
 // but is not wired into the dispatch fails here.
 TEST(ScreenMachine, EveryScreenIsWiredToItsOwnCode) {
   const std::vector<Screen> stillBeingBuilt = {
-      Screen::enemyMenu,       Screen::healersHut,   Screen::monsterFight,      Screen::deathScreen,
-      Screen::escapeFromDeath, Screen::godEncounter, Screen::godEncounterLines, Screen::godFightScreen,
-      Screen::godFightTurn,    Screen::coolThingsDemo,
+      Screen::coolThingsDemo,
   };
   for (Screen screen : allScreens) {
     Session session;
