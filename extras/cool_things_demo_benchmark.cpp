@@ -25,7 +25,9 @@ void BM_DemoBytes(benchmark::State& state, GraphicsForm form, Charset charset) {
     testing::FixedClock clock;
     Console console(terminal, clock);
     GameState game;
-    Settings settings{charset, form};
+    Settings settings;
+    settings.charset = charset;
+    settings.graphics = form;
     ScreenContext context{console, game, settings};
     terminal.script.type(" ");
     for (int pass = 0; pass < 40; ++pass) terminal.script.pause();
