@@ -29,6 +29,7 @@ Request requestFrom(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kb::openClosedStandardDescriptors();
   switch (requestFrom(argc, argv)) {
     case Request::help: {
       const std::string_view help = kb::helpText();

@@ -6,27 +6,11 @@
 
 #include "combat/combat_screens.h"
 #include "extras/extras_screens.h"
-#include "shell/screen_helpers.h"
 #include "shell/shell_screens.h"
 #include "town/bar/bar_screens.h"
 #include "town/town_screens.h"
 
 namespace kb {
-
-namespace {
-
-// A place whose screens are still being built says so and goes back to the
-// menu, rather than leaving the player in front of nothing.
-Screen stillBeingBuilt(ScreenContext& context) {
-  Console& console = context.console;
-  console.setColor(12);
-  console.printLine();
-  console.printLine(notAvailableNotice);
-  console.waitAnyKey();
-  return Screen::hub;
-}
-
-}  // namespace
 
 Screen runScreen(Screen screen, ScreenContext& context) {
   // No default: the compiler names any screen left out of this switch.
@@ -48,33 +32,31 @@ Screen runScreen(Screen screen, ScreenContext& context) {
     case Screen::fieldsScreen: return fieldsScreen(context);
     case Screen::masterScreen: return masterScreen(context);
     case Screen::toiletScene: return toiletScene(context);
-
-    case Screen::barHall:
-    case Screen::armoryMenu:
-    case Screen::weaponList:
-    case Screen::buyPrompt:
-    case Screen::storyCorner:
-    case Screen::dobbsStory:
-    case Screen::mortStory:
-    case Screen::stallChooser:
-    case Screen::firstStall:
-    case Screen::secondStall:
-    case Screen::zlapScene:
-    case Screen::bartenderScreen:
-    case Screen::headRubScreen:
-    case Screen::songScreen:
-    case Screen::foodMenu:
-    case Screen::enemyMenu:
-    case Screen::healersHut:
-    case Screen::monsterFight:
-    case Screen::deathScreen:
-    case Screen::escapeFromDeath:
-    case Screen::godEncounter:
-    case Screen::godEncounterLines:
-    case Screen::godFightScreen:
-    case Screen::godFightTurn:
-    case Screen::coolThingsDemo:
-      return stillBeingBuilt(context);
+    case Screen::barHall: return barHall(context);
+    case Screen::armoryMenu: return armoryMenu(context);
+    case Screen::weaponList: return weaponList(context);
+    case Screen::buyPrompt: return buyPrompt(context);
+    case Screen::storyCorner: return storyCorner(context);
+    case Screen::dobbsStory: return dobbsStory(context);
+    case Screen::mortStory: return mortStory(context);
+    case Screen::stallChooser: return stallChooser(context);
+    case Screen::firstStall: return firstStall(context);
+    case Screen::secondStall: return secondStall(context);
+    case Screen::zlapScene: return zlapScene(context);
+    case Screen::bartenderScreen: return bartenderScreen(context);
+    case Screen::headRubScreen: return headRubScreen(context);
+    case Screen::songScreen: return songScreen(context);
+    case Screen::foodMenu: return foodMenu(context);
+    case Screen::enemyMenu: return enemyMenu(context);
+    case Screen::healersHut: return healersHut(context);
+    case Screen::monsterFight: return monsterFight(context);
+    case Screen::deathScreen: return deathScreen(context);
+    case Screen::escapeFromDeath: return escapeFromDeath(context);
+    case Screen::godEncounter: return godEncounter(context);
+    case Screen::godEncounterLines: return godEncounterLines(context);
+    case Screen::godFightScreen: return godFightScreen(context);
+    case Screen::godFightTurn: return godFightTurn(context);
+    case Screen::coolThingsDemo: return coolThingsDemo(context);
   }
   return Screen::hub;
 }

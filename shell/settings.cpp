@@ -2,11 +2,69 @@
 // the help text that describes them.
 #include "shell/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "console/item_parser.h"
+#include "console/line_editor.h"
 
 namespace kb {
+
+namespace {
+
+constexpr const char* magicPhraseName = "KNUCKLEBOONDOCK_MAGIC_PHRASE";
+
+SettingError badMagicPhrase(std::string_view why) {
+  // The value itself stays out of the message: it is the game's secret.
+  return SettingError{std::string(magicPhraseName) + " " + std::string(why)};
+}
+
+// The phrase as the escape from death compares it. A phrase the prompt could
+// never hand back would make the escape impossible, so it stops the program
+// here rather than in front of a dying player.
+std::string magicPhraseFromEnvironment() {
+  const char* setting = std::getenv(magicPhraseName);
+  if (setting == nullptr) return std::string(defaultMagicPhrase);
+  std::string phrase;
+  try {
+    phrase = toCp437(setting);
+  } catch (const std::invalid_argument&) {
+    throw badMagicPhrase("must be UTF-8 text whose every character is one of code page 437");
+  }
+  if (phrase.empty()) throw badMagicPhrase("is empty; unset it for the default phrase");
+  const auto isControlCode = [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 32 || code == 127;
+  };
+  if (std::any_of(phrase.begin(), phrase.end(), isControlCode))
+    throw badMagicPhrase("holds a control character, which no typed line can hold");
+  if (phrase.size() > LineEditor::maxLength)
+    throw badMagicPhrase("is longer than the " + std::to_string(LineEditor::maxLength) +
+                         " characters a typed line can hold");
+  // Typed as it is, the phrase must come back from the prompt unchanged: no
+  // comma, no blank at either end, no double quote in front.
+  if (parseTextItem(phrase) != phrase)
+    throw badMagicPhrase(
+        "has a comma, a blank at either end or a double quote in front, which the prompt never takes as typed");
+  return phrase;
+}
+
+std::optional<GraphicsForm> graphicsFromEnvironment() {
+  const char* setting = std::getenv("KNUCKLEBOONDOCK_GRAPHICS");
+  // Empty counts as unset, as it does for the charset.
+  if (setting == nullptr || *setting == '\0') return std::nullopt;
+  const std::string_view value = setting;
+  if (value == "sixel") return GraphicsForm::sixel;
+  if (value == "text") return GraphicsForm::text;
+  throw SettingError{"KNUCKLEBOONDOCK_GRAPHICS is \"" + std::string(value) +
+                     "\"; it must be sixel or text, or unset to ask the terminal"};
+}
+
+}  // namespace
 
 std::optional<std::chrono::minutes> idleLimitFromText(const char* text) {
   // Empty counts as unset, as it does for the charset.
@@ -28,6 +86,8 @@ std::optional<std::chrono::minutes> idleLimitFromText(const char* text) {
 Settings settingsFromEnvironment() {
   Settings settings;
   settings.charset = charsetFromEnvironment();
+  settings.graphics = graphicsFromEnvironment();
+  settings.magicPhrase = magicPhraseFromEnvironment();
   settings.idleLimit = idleLimitFromText(std::getenv("KNUCKLEBOONDOCK_IDLE_MINUTES"));
   return settings;
 }
@@ -49,12 +109,25 @@ std::string_view helpText() {
          "      for its callers or a terminal that speaks code page 437.\n"
          "      Default: utf8 when the locale's character set is UTF-8, else cp437.\n"
          "\n"
+         "  KNUCKLEBOONDOCK_MAGIC_PHRASE=TEXT\n"
+         "      The phrase that escapes death, in UTF-8, compared exactly: 1 to 255\n"
+         "      characters of code page 437, no control character, no comma, no\n"
+         "      blank at either end, no double quote in front. Never shown.\n"
+         "      Default: the game's own phrase (see the manual).\n"
+         "\n"
+         "  KNUCKLEBOONDOCK_GRAPHICS=sixel|text\n"
+         "      How the graphics demo is shown: sixel graphics, or a picture drawn\n"
+         "      in characters (braille in utf8, block characters in cp437).\n"
+         "      Default: ask the terminal, and use sixels where it lists them.\n"
+         "\n"
          "  KNUCKLEBOONDOCK_IDLE_MINUTES=2..1440\n"
          "      Ends the game when no key comes for that many minutes, with a\n"
          "      warning one minute before; the end is that of a dropped caller.\n"
          "      Default: no limit (unset, empty or 0).\n"
          "\n"
-         "A bad value stops the program at start with a message and exit status 2.\n"
+         "An empty value counts as unset, except that an empty magic phrase is\n"
+         "refused. A bad value stops the program at start with a message naming the\n"
+         "setting and exit status 2.\n"
          "\n"
          "Quitting from the main menu appends three lines to NAME.DAT in the working\n"
          "directory; nothing else is written.\n"

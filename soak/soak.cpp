@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -90,8 +91,8 @@ const std::vector<std::string>& answers() {
         "e", "E", "f", "F", "m", "M", "p", "P", "u", "U", "x", "j", "v", "1", "2", "3", "4", "5", "6",
         "0", "10", "50", "100", "1000", "-5", "2.5", "1E+39", "&HFF", "99999", "hint", "Hint", "HINT",
         "Fuck you", "fuck you", "Fuck You", "fuck You", "Shit", " q", "n ", "\"quoted, text\"", "a,b",
-        "yes", "no", "run", "beg", "fight", "help"};
-    for (std::string_view special : {"Ω"_cp437, "Σ"_cp437, "ƒ"_cp437}) list.emplace_back(special);
+        "yes", "no", "run", "beg", "fight", "help", ":)", ":-(", ";->", "take a shit", "TAKE A SHIT"};
+    for (std::string_view special : {"Ω"_cp437, "Σ"_cp437, "ƒ"_cp437, kb::defaultMagicPhrase}) list.emplace_back(special);
     return list;
   }();
   return words;
@@ -107,12 +108,11 @@ class RandomCaller final : public kb::Terminal {
   kb::TerminalInput read(std::optional<std::chrono::milliseconds> timeout) override {
     ++reads_;
     if (keysLeft_ <= 0) return {kb::TerminalInput::Event::closed, {}};
+    if (std::exchange(escapeAlone_, false)) return timePassed(timeout);
     std::string bytes;
     switch (pick(100)) {
       case 0: case 1: case 2: case 3: case 4:
-        // Time passes with nothing typed; the wait asked for is over.
-        if (timeout) elapsed_ += *timeout;
-        return {kb::TerminalInput::Event::timedOut, {}};
+        return timePassed(timeout);
       case 5:
         return {kb::TerminalInput::Event::resized, {}};
       default:
@@ -121,12 +121,20 @@ class RandomCaller final : public kb::Terminal {
     // Every character, special key and noise byte counts as one key.
     const int kind = pick(100);
     if (kind < 40) {
-      const std::string& answer = answers()[static_cast<std::size_t>(pick(static_cast<int>(answers().size())))];
+      // Most menus take one character, so those come most often: a letter,
+      // a digit or one of the three the menus know from code page 437.
+      constexpr std::string_view characters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ123456\xea\xe4\x9f";
+      const std::string answer =
+          pick(10) < 7
+              ? std::string(1, characters[static_cast<std::size_t>(pick(static_cast<int>(characters.size())))])
+              : answers()[static_cast<std::size_t>(pick(static_cast<int>(answers().size())))];
       bytes = typed(answer) + "\r";
       keysLeft_ -= static_cast<long>(answer.size()) + 1;
     } else if (kind < 75) {
       bytes = key();
       --keysLeft_;
+      // A caller who presses Esc alone waits to see what it does.
+      escapeAlone_ = bytes == "\x1b";
     } else if (kind < 88) {
       std::string line;
       for (int length = pick(40); length > 0; --length) line += static_cast<char>(32 + pick(224));
@@ -148,6 +156,12 @@ class RandomCaller final : public kb::Terminal {
   std::uint64_t written() const { return written_; }
 
  private:
+  // Time passes with nothing typed; the wait asked for is over.
+  kb::TerminalInput timePassed(std::optional<std::chrono::milliseconds> timeout) {
+    if (timeout) elapsed_ += *timeout;
+    return {kb::TerminalInput::Event::timedOut, {}};
+  }
+
   int pick(int below) { return static_cast<int>(random_() % static_cast<std::uint64_t>(below)); }
 
   // CP437 text as the caller's terminal sends it.
@@ -165,6 +179,9 @@ class RandomCaller final : public kb::Terminal {
         "\x1b[A"sv, "\x1b[B"sv, "\x1b[C"sv, "\x1b[D"sv, "\x1bOA"sv, "\x1b[H"sv, "\x1b[F"sv, "\x1b[3~"sv,
         "\x1b[2~"sv, "\x1b[5~"sv, "\x1b[24~"sv, "\x1bOP"sv, "\x1b[Z"sv, "\x1b[E"sv, "\x1b[[A"sv,
         "\x1b" "2\x1b" "3\x1b" "4"sv, "\x1b" "2\x1b" "2\x1b" "0"sv, "\x1b" "1\x1b" "5\x1b" "9"sv, "\t"sv, "\x03"sv};
+    // Esc alone is how a caller leaves the demo and erases a line, and the
+    // one way to try escaping death.
+    if (pick(10) == 0) return "\x1b";
     if (pick(3) == 0) {
       const std::string_view special = specials[static_cast<std::size_t>(pick(static_cast<int>(std::size(specials))))];
       // Ctrl-C ends a game; now and then is enough.
@@ -183,6 +200,7 @@ class RandomCaller final : public kb::Terminal {
   std::chrono::milliseconds& elapsed_;
   std::uint64_t reads_ = 0;
   std::uint64_t written_ = 0;
+  bool escapeAlone_ = false;
 };
 
 // The time of day moves on a little at every look, so that each pass through
@@ -203,7 +221,8 @@ class SoakClock final : public kb::Clock {
 };
 
 // A character well into the game, so random play also reaches what takes
-// hours to earn: the higher levels, the fields' work and God.
+// hours to earn: the higher levels, the fields' work and God, whom a strong
+// one beats and a weak one dies fighting.
 void makeVeteran(kb::GameState& state, std::mt19937_64& random) {
   state.sexAnswer = random() % 2 ? "m" : "F";
   state.sexCode = state.sexAnswer == "m" ? 1 : 2;
@@ -211,7 +230,7 @@ void makeVeteran(kb::GameState& state, std::mt19937_64& random) {
   state.level = 7;
   state.experience = 20000;
   state.maxHitPoints = 90;
-  state.hitPoints = 90000;
+  state.hitPoints = random() % 2 ? 90000 : 3;
   state.gold = 100000;
   state.godKills = static_cast<float>(random() % 10);
 }
@@ -246,6 +265,15 @@ std::optional<Options> optionsFrom(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef KB_SOAK_ASAN
+  // glibc's per-thread cache keeps freed blocks looking in use, which would
+  // make the heap seem to grow as the cache fills: run without it.
+  if (std::getenv("GLIBC_TUNABLES") == nullptr) {
+    setenv("GLIBC_TUNABLES", "glibc.malloc.tcache_count=0", 1);
+    execv("/proc/self/exe", argv);
+    // Without the re-run the figures are rougher, not wrong: go on.
+  }
+#endif
   const auto options = optionsFrom(argc, argv);
   if (!options) {
     std::fprintf(stderr, "usage: soak [--keys N] [--seed S]\n");
@@ -269,12 +297,16 @@ int main(int argc, char** argv) {
   std::map<Screen, std::uint64_t> reached;
   for (Screen screen : kb::allScreens) reached[screen] = 0;
   answers();
-  std::uint64_t games = 0, veterans = 0, idleLimited = 0, cp437Games = 0, screensRun = 0, bytesWritten = 0;
-  // The live heap between games. Screens fill their caches the first time
-  // they run, so the first half of the soak sets the mark; in the second half
-  // the heap must stay at it however many more games are played.
-  std::size_t firstHalfHeap = 0;
-  std::size_t secondHalfHeap = 0;
+  std::uint64_t games = 0, veterans = 0, diedAtStart = 0, idleLimited = 0, cp437Games = 0, screensRun = 0,
+                bytesWritten = 0;
+  // The live heap between games. A screen fills its caches the first time
+  // it runs, and so does the decoding of a charset, so a game that reaches a
+  // screen or plays in a charset for the first time may leave the heap
+  // larger; every other game must leave it as it found it. Their
+  // changes are summed: noise cancels out, a leak of a few bytes a game adds up.
+  std::int64_t growthInKnownGames = 0;
+  std::map<kb::Charset, bool> charsetsPlayed;
+  std::uint64_t knownGames = 0;
   std::size_t largestHeapInGame = 0;
   bool hung = false;
   const auto started = std::chrono::steady_clock::now();
@@ -292,8 +324,17 @@ int main(int argc, char** argv) {
       settings.idleLimit = kb::shortestIdleLimit;
       ++idleLimited;
     }
-    const bool veteran = random() % 3 == 0;
-    if (veteran) ++veterans;
+    // Most games start from nothing; some with a veteran character; a few
+    // with a veteran who has just been killed, as the death screen and the
+    // escape from it are rare in random play.
+    enum class Start { fresh, veteran, dying };
+    const auto startRoll = random() % 20;
+    const Start start = startRoll < 8 ? Start::fresh : startRoll < 17 ? Start::veteran : Start::dying;
+    const std::size_t screensKnown = static_cast<std::size_t>(
+        std::count_if(reached.begin(), reached.end(), [](const auto& entry) { return entry.second > 0; }));
+    const std::size_t heapBefore = liveHeapBytes();
+    if (start == Start::veteran) ++veterans;
+    if (start == Start::dying) ++diedAtStart;
     {
       kb::Console console(caller, clock);
       console.setIdleLimit(settings.idleLimit);
@@ -306,8 +347,14 @@ int main(int argc, char** argv) {
         for (;;) {
           ++reached[screen];
           ++screensRun;
-          const Screen next = kb::runScreen(screen, context);
-          if (screen == Screen::titleScreen && veteran) makeVeteran(state, random);
+          Screen next = kb::runScreen(screen, context);
+          if (screen == Screen::titleScreen && start != Start::fresh) {
+            makeVeteran(state, random);
+            if (start == Start::dying) {
+              state.hitPoints = 0;
+              next = Screen::deathScreen;
+            }
+          }
           // A screen that hands over without reading anything is fine once
           // in a while; thousands in a row are a game stuck in a loop.
           screensWithoutRead = caller.reads() == readsBefore ? screensWithoutRead + 1 : 0;
@@ -327,17 +374,23 @@ int main(int argc, char** argv) {
       }
     }
     bytesWritten += caller.written();
-    std::size_t& half = keysLeft > options->keys / 2 ? firstHalfHeap : secondHalfHeap;
-    half = std::max(half, liveHeapBytes());
+    const std::size_t screensKnownAfter = static_cast<std::size_t>(
+        std::count_if(reached.begin(), reached.end(), [](const auto& entry) { return entry.second > 0; }));
+    if (screensKnownAfter == screensKnown && std::exchange(charsetsPlayed[charset], true)) {
+      ++knownGames;
+      growthInKnownGames += static_cast<std::int64_t>(liveHeapBytes()) - static_cast<std::int64_t>(heapBefore);
+    }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(directory);
 
-  std::printf("soak: %llu games (%llu with a veteran character, %llu in cp437, %llu with the idle limit), "
+  std::printf("soak: %llu games (%llu with a veteran character, %llu begun at a veteran's death, %llu in cp437, "
+              "%llu with the idle limit), "
               "%llu screens, %.1f MB sent, %.1f s\n",
               static_cast<unsigned long long>(games), static_cast<unsigned long long>(veterans),
+              static_cast<unsigned long long>(diedAtStart),
               static_cast<unsigned long long>(cp437Games), static_cast<unsigned long long>(idleLimited),
               static_cast<unsigned long long>(screensRun), static_cast<double>(bytesWritten) / 1e6, seconds);
   std::printf("soak: screens reached (times entered):\n");
@@ -351,16 +404,17 @@ int main(int argc, char** argv) {
   for (const char* name : missed) std::printf(" %s", name);
   std::printf("\n");
 
-  std::printf("soak: live heap between games: at most %zu bytes in the first half, %zu in the second; "
-              "at most %zu during a game\n",
-              firstHalfHeap, secondHalfHeap, largestHeapInGame);
+  std::printf("soak: live heap: %zu bytes at the end, at most %zu during a game; %+lld bytes over the %llu games "
+              "that reached nothing new\n",
+              liveHeapBytes(), largestHeapInGame, static_cast<long long>(growthInKnownGames),
+              static_cast<unsigned long long>(knownGames));
   // A little slack for the allocator's own bookkeeping; a leak of even a
   // few bytes a game adds up to far more than this over hundreds of games.
-  constexpr std::size_t slack = 4 * 1024;
+  constexpr std::int64_t slack = 4 * 1024;
   bool failed = hung;
-  if (secondHalfHeap > firstHalfHeap + slack) {
-    std::printf("soak: FAILED: the live heap between games grew from %zu to %zu bytes\n", firstHalfHeap,
-                secondHalfHeap);
+  if (growthInKnownGames > slack) {
+    std::printf("soak: FAILED: the live heap grew by %lld bytes in games that ran only screens already seen\n",
+                static_cast<long long>(growthInKnownGames));
     failed = true;
   }
   std::printf("soak: %s\n", failed ? "FAILED" : "passed: no crash, no hang, flat memory, ended by end of input");

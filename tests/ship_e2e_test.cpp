@@ -43,7 +43,8 @@ TEST(Release, HelpAndVersionAnswerAndExitWithoutTouchingTheTerminal) {
   // --help wins wherever it stands, and does not look at the settings.
   const Result help = shell("KNUCKLEBOONDOCK_CHARSET=latin1 " + binary + " /sbbs/node3/door32.sys --help </dev/null");
   EXPECT_EQ(help.status, 0);
-  for (const char* setting : {"KNUCKLEBOONDOCK_CHARSET", "KNUCKLEBOONDOCK_IDLE_MINUTES"})
+  for (const char* setting : {"KNUCKLEBOONDOCK_CHARSET", "KNUCKLEBOONDOCK_MAGIC_PHRASE", "KNUCKLEBOONDOCK_GRAPHICS",
+                              "KNUCKLEBOONDOCK_IDLE_MINUTES"})
     EXPECT_NE(help.output.find(setting), std::string::npos) << setting;
   EXPECT_EQ(help.output.find("\x1b"), std::string::npos);
 }
