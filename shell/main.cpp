@@ -2,6 +2,7 @@
 // game's screens.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include "console/console.h"
@@ -51,10 +52,18 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  kb::PosixTerminal terminal(settings.charset);
+  // Taking over the terminal can fail too (no descriptors left for its
+  // wake-up pipe): that is an internal error like any other, not an abort.
+  std::optional<kb::PosixTerminal> terminal;
+  try {
+    terminal.emplace(settings.charset);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "knuckleboondock: %s\n", failure.what());
+    return 1;
+  }
   kb::SystemClock clock;
   try {
-    kb::Console console(terminal, clock);
+    kb::Console console(*terminal, clock);
     console.setIdleLimit(settings.idleLimit);
     kb::GameState state;
     kb::ScreenContext context{console, state, settings};
@@ -62,7 +71,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& failure) {
     // The console's destructor has sent its last frame; give the terminal
     // back before saying what went wrong.
-    terminal.restore();
+    terminal->restore();
     std::fprintf(stderr, "knuckleboondock: %s\n", failure.what());
     return 1;
   }

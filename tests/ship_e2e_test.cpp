@@ -1,6 +1,9 @@
 // The released program from outside: its command line as a BBS calls it, and
 // the idle limit in a real terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -54,6 +57,48 @@ TEST(Release, AnyOtherArgumentIsIgnoredAsABbsDropFilePathIs) {
   const Result result = shell("printf '\\rq\\ry\\r' | (cd /tmp && " + binary + " /sbbs/node3/DOOR32.SYS -x 7 2>&1)");
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.output.find("Are you sure (Y/N)?"), std::string::npos);
+}
+
+// The game with a limit on open files so low that only the standard
+// descriptors fit, and the loader's one at a time: the terminal's wake-up
+// pipe cannot be made. Returns the exit status and what went to stderr.
+Result runWithoutSpareDescriptors() {
+  int errors[2];
+  if (pipe(errors) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    ::dup2(errors[1], 2);
+    const int input = ::open("/dev/null", O_RDONLY);
+    ::dup2(input, 0);
+    ::close_range(3, ~0U, 0);
+    const rlimit limit{4, 4};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(errors[1]);
+  Result result;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  ::close(errors[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// The exit statuses the manual promises, for the ends brought about from
+// outside (the game's own ends are tested with the screens).
+TEST(Release, ExitStatuses) {
+  const Result endOfInput = shell("cd /tmp && " + binary + " </dev/null >/dev/null");
+  EXPECT_EQ(endOfInput.status, 0);
+  const Result badSetting = shell("KNUCKLEBOONDOCK_IDLE_MINUTES=1 " + binary + " </dev/null 2>&1");
+  EXPECT_EQ(badSetting.status, 2);
+  EXPECT_NE(badSetting.output.find("knuckleboondock: KNUCKLEBOONDOCK_IDLE_MINUTES"), std::string::npos);
+  const Result internalError = runWithoutSpareDescriptors();
+  EXPECT_EQ(internalError.status, 1);
+  EXPECT_NE(internalError.output.find("knuckleboondock: "), std::string::npos) << internalError.output;
 }
 
 // faketime runs the game's clocks and timed waits thirty times as fast, so a
