@@ -59,6 +59,12 @@ TEST(Release, AnyOtherArgumentIsIgnoredAsABbsDropFilePathIs) {
   EXPECT_NE(result.output.find("Are you sure (Y/N)?"), std::string::npos);
 }
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool underSanitizers = true;
+#else
+constexpr bool underSanitizers = false;
+#endif
+
 // The game with a limit on open files so low that only the standard
 // descriptors fit, and the loader's one at a time: the terminal's wake-up
 // pipe cannot be made. Returns the exit status and what went to stderr.
@@ -96,13 +102,13 @@ TEST(Release, ExitStatuses) {
   const Result badSetting = shell("KNUCKLEBOONDOCK_IDLE_MINUTES=1 " + binary + " </dev/null 2>&1");
   EXPECT_EQ(badSetting.status, 2);
   EXPECT_NE(badSetting.output.find("knuckleboondock: KNUCKLEBOONDOCK_IDLE_MINUTES"), std::string::npos);
-#ifndef __SANITIZE_ADDRESS__
-  // (The sanitizers' runtime needs descriptors of its own to check memory,
-  // so under it this case reports on the runtime rather than the game.)
-  const Result internalError = runWithoutSpareDescriptors();
-  EXPECT_EQ(internalError.status, 1);
-  EXPECT_NE(internalError.output.find("knuckleboondock: "), std::string::npos) << internalError.output;
-#endif
+  // The sanitizers' runtime needs descriptors of its own to check memory,
+  // so under it this case reports on the runtime rather than the game.
+  if (!underSanitizers) {
+    const Result internalError = runWithoutSpareDescriptors();
+    EXPECT_EQ(internalError.status, 1);
+    EXPECT_NE(internalError.output.find("knuckleboondock: "), std::string::npos) << internalError.output;
+  }
 }
 
 // faketime runs the game's clocks and timed waits thirty times as fast, so a
