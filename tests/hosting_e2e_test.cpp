@@ -1,7 +1,7 @@
-// Hosting for the public, on loopback: the game behind Debian's telnet server
-// with the telnet client in a real terminal, and behind sshd with a forced
-// command, as the SysOp guide sets them up. A caller who goes away ends the
-// game within a second.
+// Hosting for the public, on loopback, with the ready-made files of the SysOp
+// guide: the door script behind inetd and Debian's telnet server with the
+// telnet client in a real terminal, and behind sshd with the forced-command
+// snippet. A caller who goes away ends the game within a second.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -75,15 +75,31 @@ bool listening(int port) {
   return connected;
 }
 
-// What inetd does for one caller: accept, put the connection on the
-// program's standard input, output and error, and run it.
-pid_t serveOneCaller(const Listener& listener, const fs::path& directory, const std::vector<std::string>& command) {
+// A free port on loopback, for a server to take.
+int freePort() {
+  Listener probe;
+  return probe.port();
+}
+
+// One of the ready-made files of doc/examples, with the paths of an
+// installed system replaced by the test's own.
+std::string exampleFile(const std::string& name, const std::vector<std::pair<std::string, std::string>>& replacements) {
+  std::ifstream file(fs::path(KB_SOURCE_DIR) / "doc" / "examples" / name);
+  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  for (const auto& [from, to] : replacements) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Starts a server in the background with its messages in `log`.
+pid_t startServer(const std::vector<std::string>& command, const fs::path& log) {
   const pid_t child = fork();
   if (child != 0) return child;
-  const int connection = ::accept(listener.fd(), nullptr, nullptr);
-  if (connection < 0) _exit(126);
-  for (int fd = 0; fd <= 2; ++fd) ::dup2(connection, fd);
-  if (::chdir(directory.c_str()) != 0) _exit(126);
+  const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(output, 1);
+  ::dup2(output, 2);
   std::vector<char*> arguments;
   for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
@@ -121,6 +137,11 @@ class Hosting : public InTemporaryDirectory {
     InTemporaryDirectory::SetUp();
     // Games whose server has gone come to this process, which reaps them.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // The door script, playing in this directory.
+    doorScript_ = directory() / "knuckleboondock-door";
+    std::ofstream(doorScript_) << exampleFile("knuckleboondock-door", {{"/var/games/knuckleboondock", directory()},
+                                                                      {"/usr/games/knuckleboondock", binary}});
+    fs::permissions(doorScript_, fs::perms::owner_all);
   }
   void TearDown() override {
     for (pid_t game : gamesIn(directory())) ::kill(game, SIGKILL);
@@ -149,19 +170,24 @@ class Hosting : public InTemporaryDirectory {
   }
 
   std::vector<pid_t> servers_;
+  fs::path doorScript_;
 };
 
 TEST_F(Hosting, ANewPlayerPlaysThroughTelnetAndAHangUpEndsTheGame) {
-  if (!fs::exists("/usr/sbin/telnetd") || shell("command -v telnet").status != 0)
-    GTEST_SKIP() << "inetutils-telnetd or telnet is not installed";
-  Listener listener;
-  // The SysOp guide's command: telnetd runs the game in place of login, the
-  // charset set, since telnetd passes on no locale.
-  const std::vector<std::string> telnetd = {"/usr/sbin/telnetd", "-h", "-E",
-                                            "/usr/bin/env KNUCKLEBOONDOCK_CHARSET=utf8 " + binary};
-  const std::string client = "telnet 127.0.0.1 " + std::to_string(listener.port());
+  if (!fs::exists("/usr/sbin/telnetd") || !fs::exists("/usr/sbin/inetutils-inetd") ||
+      shell("command -v telnet").status != 0)
+    GTEST_SKIP() << "inetutils-telnetd, inetutils-inetd or telnet is not installed";
+  // The guide's inetd line, on a loopback port and as the test's own user.
+  const int port = freePort();
+  const fs::path config = directory() / "inetd.conf";
+  std::ofstream(config) << exampleFile("inetd.conf", {{"\n2323 ", "\n127.0.0.1:" + std::to_string(port) + " "},
+                                                      {"nowait knuckleboondock", "nowait root"},
+                                                      {"/usr/local/bin/knuckleboondock-door", doorScript_}});
+  servers_.push_back(startServer({"/usr/sbin/inetutils-inetd", "-d", "-p", directory() / "inetd.pid", config},
+                                 directory() / "inetd.log"));
+  ASSERT_TRUE(eventually([&] { return listening(port); }, 5s)) << fileText(directory() / "inetd.log");
+  const std::string client = "telnet 127.0.0.1 " + std::to_string(port);
 
-  servers_.push_back(serveOneCaller(listener, directory(), telnetd));
   {
     Tmux caller(80, 25, client);
     ASSERT_TRUE(toFirstMenu(caller)) << caller.screen();
@@ -195,7 +221,6 @@ TEST_F(Hosting, ANewPlayerPlaysThroughTelnetAndAHangUpEndsTheGame) {
   EXPECT_NE(log.find("    Telly Caller ******** f  100   0 \r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("secret"), std::string::npos);
 
-  servers_.push_back(serveOneCaller(listener, directory(), telnetd));
   Tmux caller(80, 25, client);
   ASSERT_TRUE(toFirstMenu(caller)) << caller.screen();
   expectHangUpEndsTheGame(caller);
@@ -214,13 +239,16 @@ TEST_F(Hosting, AnSshAccountWithAForcedCommandPlaysAndAHangUpEndsTheGame) {
   // sshd wants its privilege-separation directory, which its service makes.
   fs::create_directories("/run/sshd");
 
-  int port = 0;
-  {
-    Listener probe;  // a free port on loopback for sshd to take
-    port = probe.port();
-  }
+  // The guide's snippet, for the test's own user, included as Debian's
+  // sshd_config includes sshd_config.d, ahead of the settings of its own.
+  const int port = freePort();
+  const fs::path snippet = keys / "knuckleboondock.conf";
+  std::ofstream(snippet) << exampleFile("sshd_config-knuckleboondock.conf",
+                                        {{"Match User knuckleboondock", "Match User root"},
+                                         {"/usr/local/bin/knuckleboondock-door", doorScript_}});
   const fs::path config = keys / "sshd_config";
-  std::ofstream(config) << "ListenAddress 127.0.0.1:" << port << "\n"
+  std::ofstream(config) << "Include " << snippet.string() << "\n"
+                        << "ListenAddress 127.0.0.1:" << port << "\n"
                         << "HostKey " << (keys / "host").string() << "\n"
                         << "PidFile none\n"
                         << "AuthorizedKeysFile " << (keys / "authorized").string() << "\n"
@@ -229,20 +257,8 @@ TEST_F(Hosting, AnSshAccountWithAForcedCommandPlaysAndAHangUpEndsTheGame) {
                         << "PasswordAuthentication no\n"
                         << "KbdInteractiveAuthentication no\n"
                         << "PermitRootLogin prohibit-password\n"
-                        << "AllowUsers root\n"
-                        << "AllowTcpForwarding no\n"
-                        << "X11Forwarding no\n"
-                        << "PermitTTY yes\n"
-                        << "ForceCommand cd " << directory().string()
-                        << " && exec env KNUCKLEBOONDOCK_CHARSET=utf8 " << binary << "\n";
-  const pid_t sshd = fork();
-  if (sshd == 0) {
-    const int log = ::open((keys / "sshd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(log, 2);
-    ::execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", config.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  servers_.push_back(sshd);
+                        << "AllowUsers root\n";
+  servers_.push_back(startServer({"/usr/sbin/sshd", "-D", "-e", "-f", config}, keys / "sshd.log"));
 
   // Whatever command the caller asks for, the forced one runs.
   const std::string client = "ssh -tt -p " + std::to_string(port) + " -i " + (keys / "caller").string() +
