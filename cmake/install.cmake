@@ -1,7 +1,8 @@
 # Installing the game and packaging it for Debian from the same rules:
 # `cmake --install build` or `cmake --build build --target package`.
-set(CMAKE_INSTALL_DOCDIR share/doc/knuckleboondock CACHE PATH "Where the documentation goes")
 include(GNUInstallDirs)
+# Named after the program, not after the project's capitalised name.
+set(KB_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/knuckleboondock)
 
 # A game goes in games/ of the prefix, as Debian keeps /usr/games for them.
 # root's PATH has no games directory, so bin/ gets a link to it too.
@@ -26,8 +27,8 @@ else()
 endif()
 
 # The SysOp's papers: the README, the hosting guide and ready-made files.
-install(FILES README.md doc/sysop-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY doc/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES README.md doc/sysop-guide.md DESTINATION ${KB_DOC_DIR})
+install(DIRECTORY doc/examples/ DESTINATION ${KB_DOC_DIR}/examples USE_SOURCE_PERMISSIONS)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME knuckleboondock)
