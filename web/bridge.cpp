@@ -268,6 +268,12 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
         return;
       }
     }
+    // Browsers ask for an icon unprompted; there is none, and saying so
+    // without a 404 keeps the page's console clean.
+    if (request.target() == "/favicon.ico") {
+      send(message(request, http::status::no_content, ""));
+      return;
+    }
     send(message(request, http::status::not_found, "Not found.\n"));
   }
 
