@@ -58,6 +58,11 @@ WebSettings webSettings(const EnvironmentLookup& lookup) {
   // The games append to NAME.DAT there, so it must be a directory we may write in.
   if (error || !std::filesystem::is_directory(settings.directory, error) ||
       ::access(settings.directory.c_str(), W_OK | X_OK) != 0) {
+    if (directory.empty()) {
+      throw SettingError{
+          "KNUCKLEBOONDOCK_WEB_DIRECTORY is not set and this program may not write in the working directory; "
+          "set it to a directory for the games' NAME.DAT"};
+    }
     reject("KNUCKLEBOONDOCK_WEB_DIRECTORY", directory, "an existing directory that this program may write in");
   }
   return settings;

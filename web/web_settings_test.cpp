@@ -13,7 +13,8 @@
 namespace {
 
 using Environment = std::map<std::string, std::string>;
-using InTemporaryDirectory = kb::testing::InTemporaryDirectory;
+// In a directory of its own: the default game directory is the working one.
+class WebSettings : public kb::testing::InTemporaryDirectory {};
 
 kb::web::WebSettings settingsFrom(const Environment& environment) {
   return kb::web::webSettings([&environment](const char* name) -> const char* {
@@ -22,7 +23,7 @@ kb::web::WebSettings settingsFrom(const Environment& environment) {
   });
 }
 
-TEST_F(InTemporaryDirectory, WebSettingsDefaultToLoopbackAndTheWorkingDirectory) {
+TEST_F(WebSettings, DefaultToLoopbackAndTheWorkingDirectory) {
   const kb::web::WebSettings settings = settingsFrom({{"KNUCKLEBOONDOCK_WEB_PORT", ""}});
   EXPECT_EQ(settings.address.to_string(), "127.0.0.1");
   EXPECT_EQ(settings.port, 8080);
@@ -30,7 +31,7 @@ TEST_F(InTemporaryDirectory, WebSettingsDefaultToLoopbackAndTheWorkingDirectory)
   EXPECT_EQ(settings.directory, std::filesystem::canonical(directory()));
 }
 
-TEST_F(InTemporaryDirectory, WebSettingsTakeGoodValues) {
+TEST_F(WebSettings, TakeGoodValues) {
   std::filesystem::create_directory(directory() / "games");
   const kb::web::WebSettings settings = settingsFrom({{"KNUCKLEBOONDOCK_WEB_ADDRESS", "::"},
                                                       {"KNUCKLEBOONDOCK_WEB_PORT", "0"},
@@ -42,7 +43,7 @@ TEST_F(InTemporaryDirectory, WebSettingsTakeGoodValues) {
   EXPECT_EQ(settings.directory, std::filesystem::canonical(directory() / "games"));
 }
 
-TEST_F(InTemporaryDirectory, ABadWebSettingIsRefusedByName) {
+TEST_F(WebSettings, ABadValueIsRefusedByName) {
   std::ofstream("file") << "not a directory";
   const std::pair<const char*, const char*> cases[] = {
       {"KNUCKLEBOONDOCK_WEB_ADDRESS", "localhost"},
