@@ -5,7 +5,8 @@
 //
 //   node browser_test.mjs KNUCKLEBOONDOCK_WEB NODE_MODULES
 //
-// Exits 77 (skipped) when chromium or the npm packages are missing.
+// Exits 77 (skipped) when chromium or the npm packages are missing. Leaves its
+// screenshots in the working directory for a look.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';

@@ -52,13 +52,42 @@ addEventListener('resize', fitToWindow);
 
 // xterm.js keeps each cell's blink attribute but draws it steadily. A PC shows
 // blinking text in its background colour, black in this game, half of the
-// time: in that half a canvas over the screen covers the blinking cells.
+// time: in that half a canvas over the screen covers the blinking cells. The
+// timer runs only while something on the screen blinks.
 const overlay = document.createElement('canvas');
 overlay.className = 'blink-overlay';
 screen.appendChild(overlay);
 let blinkHidden = false;
+let blinkTimer = null;
+
+function blinkingCells() {
+  const cells = [];
+  const buffer = terminal.buffer.active;
+  let cell;
+  for (let y = 0; y < rows; ++y) {
+    const line = buffer.getLine(buffer.viewportY + y);
+    if (!line) continue;
+    for (let x = 0; x < columns; ++x) {
+      cell = line.getCell(x, cell);
+      if (cell.isBlink() && cell.getChars().trim() !== '') cells.push([x, y]);
+    }
+  }
+  return cells;
+}
 
 function drawBlink() {
+  const cells = blinkingCells();
+  if (cells.length > 0 && blinkTimer === null) {
+    blinkTimer = setInterval(() => {
+      blinkHidden = !blinkHidden;
+      drawBlink();
+    }, blinkPhase);
+  } else if (cells.length === 0 && blinkTimer !== null) {
+    clearInterval(blinkTimer);
+    blinkTimer = null;
+    blinkHidden = false;
+  }
+
   const ratio = devicePixelRatio || 1;
   const width = Math.round(screen.clientWidth * ratio);
   const height = Math.round(screen.clientHeight * ratio);
@@ -72,25 +101,13 @@ function drawBlink() {
   context.clearRect(0, 0, width, height);
   if (!blinkHidden) return;
   context.fillStyle = palette.black;
-  const buffer = terminal.buffer.active;
-  let cell;
-  for (let y = 0; y < rows; ++y) {
-    const line = buffer.getLine(buffer.viewportY + y);
-    if (!line) continue;
-    for (let x = 0; x < columns; ++x) {
-      cell = line.getCell(x, cell);
-      if (!cell.isBlink() || cell.getChars().trim() === '') continue;
-      const left = Math.floor((x * width) / columns);
-      const top = Math.floor((y * height) / rows);
-      context.fillRect(left, top, Math.ceil(((x + 1) * width) / columns) - left, Math.ceil(((y + 1) * height) / rows) - top);
-    }
+  for (const [x, y] of cells) {
+    const left = Math.floor((x * width) / columns);
+    const top = Math.floor((y * height) / rows);
+    context.fillRect(left, top, Math.ceil(((x + 1) * width) / columns) - left, Math.ceil(((y + 1) * height) / rows) - top);
   }
 }
 terminal.onRender(drawBlink);
-setInterval(() => {
-  blinkHidden = !blinkHidden;
-  drawBlink();
-}, blinkPhase);
 
 function showStatus(text) {
   terminal.write(`\x1b[0m\x1b[r\x1b[${statusRow};1H\x1b[2K\x1b[97m${text}\x1b[0m`);
