@@ -40,7 +40,10 @@ constexpr std::chrono::milliseconds acceptPause{100};
 
 constexpr std::string_view playTarget = "/play";
 constexpr std::string_view busyReason = "Every game is in use; please try again in a few minutes.";
-constexpr std::string_view contentSecurityPolicy = "default-src 'self'; style-src 'self' 'unsafe-inline'";
+// xterm.js sets styles inline; ws: and wss: are named because browsers of a
+// few years ago did not count them as 'self'.
+constexpr std::string_view contentSecurityPolicy =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; connect-src 'self' ws: wss:";
 
 // Anything the bridge drops when it stops.
 class Connection {
