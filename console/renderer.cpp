@@ -18,6 +18,8 @@
 //   ESC [ ? 25 h             cursor shown at the end
 //
 // and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
+// The graphics mode's own sequences (sixels, the character picture) are
+// listed in graphics_renderer.cpp.
 // The terminal's cursor and colour are tracked, so a colour is sent only when
 // it changes and the cursor is positioned only where printing jumps.
 #include "console/renderer.h"

@@ -6,27 +6,11 @@
 
 #include "combat/combat_screens.h"
 #include "extras/extras_screens.h"
-#include "shell/screen_helpers.h"
 #include "shell/shell_screens.h"
 #include "town/bar/bar_screens.h"
 #include "town/town_screens.h"
 
 namespace kb {
-
-namespace {
-
-// A place whose screens are still being built says so and goes back to the
-// menu, rather than leaving the player in front of nothing.
-Screen stillBeingBuilt(ScreenContext& context) {
-  Console& console = context.console;
-  console.setColor(12);
-  console.printLine();
-  console.printLine(notAvailableNotice);
-  console.waitAnyKey();
-  return Screen::hub;
-}
-
-}  // namespace
 
 Screen runScreen(Screen screen, ScreenContext& context) {
   // No default: the compiler names any screen left out of this switch.
@@ -63,18 +47,16 @@ Screen runScreen(Screen screen, ScreenContext& context) {
     case Screen::headRubScreen: return headRubScreen(context);
     case Screen::songScreen: return songScreen(context);
     case Screen::foodMenu: return foodMenu(context);
-
-    case Screen::enemyMenu:
-    case Screen::healersHut:
-    case Screen::monsterFight:
-    case Screen::deathScreen:
-    case Screen::escapeFromDeath:
-    case Screen::godEncounter:
-    case Screen::godEncounterLines:
-    case Screen::godFightScreen:
-    case Screen::godFightTurn:
-    case Screen::coolThingsDemo:
-      return stillBeingBuilt(context);
+    case Screen::enemyMenu: return enemyMenu(context);
+    case Screen::healersHut: return healersHut(context);
+    case Screen::monsterFight: return monsterFight(context);
+    case Screen::deathScreen: return deathScreen(context);
+    case Screen::escapeFromDeath: return escapeFromDeath(context);
+    case Screen::godEncounter: return godEncounter(context);
+    case Screen::godEncounterLines: return godEncounterLines(context);
+    case Screen::godFightScreen: return godFightScreen(context);
+    case Screen::godFightTurn: return godFightTurn(context);
+    case Screen::coolThingsDemo: return coolThingsDemo(context);
   }
   return Screen::hub;
 }
