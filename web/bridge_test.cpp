@@ -361,10 +361,18 @@ TEST_F(WebBridge, StoppingTheBridgeEndsEveryGame) {
 }
 
 TEST_F(WebBridge, ABadSettingStopsItWithStatusTwo) {
-  BridgeProgram bridge({{"KNUCKLEBOONDOCK_WEB_PORT", "eighty"}}, log());
-  EXPECT_EQ(bridge.port(), 0);
-  EXPECT_EQ(bridge.stop(), 2);
-  EXPECT_NE(readFile(log()).find("KNUCKLEBOONDOCK_WEB_PORT"), std::string::npos);
+  // Its own settings and the game's, which every game would otherwise stop on.
+  const std::pair<std::string, std::string> cases[] = {
+      {"KNUCKLEBOONDOCK_WEB_PORT", "eighty"},
+      {"KNUCKLEBOONDOCK_MAGIC_PHRASE", "open,sesame"},
+  };
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name);
+    BridgeProgram bridge({{name, value}}, log());
+    EXPECT_EQ(bridge.port(), 0);
+    EXPECT_EQ(bridge.stop(), 2);
+    EXPECT_NE(readFile(log()).find(name), std::string::npos) << readFile(log());
+  }
 }
 
 }  // namespace

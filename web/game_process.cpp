@@ -13,7 +13,6 @@ extern "C" {
 #include <unistd.h>
 
 #include <cerrno>
-#include <string_view>
 #include <utility>
 #include <system_error>
 
@@ -71,16 +70,6 @@ struct SpawnAttributes {
 };
 
 }  // namespace
-
-std::vector<std::string> gameEnvironment(char** parent) {
-  constexpr std::string_view charset = "KNUCKLEBOONDOCK_CHARSET=";
-  std::vector<std::string> environment;
-  for (char** entry = parent; entry && *entry; ++entry) {
-    if (!std::string_view(*entry).starts_with(charset)) environment.emplace_back(*entry);
-  }
-  environment.emplace_back(std::string(charset) + "utf8");
-  return environment;
-}
 
 std::shared_ptr<GameProcess> GameProcess::start(boost::asio::io_context& io, const GameLaunch& launch) {
   Pipe toGame = makePipe();

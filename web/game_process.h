@@ -22,14 +22,9 @@ struct GameLaunch {
   std::filesystem::path program;
   // The working directory, where the game appends to NAME.DAT.
   std::filesystem::path directory;
-  // "NAME=value" entries: the bridge's own environment with the wire charset
-  // set to UTF-8, which is what the page's terminal speaks.
+  // "NAME=value" entries.
   std::vector<std::string> environment;
 };
-
-// The environment a game gets: `parent` without its KNUCKLEBOONDOCK_CHARSET,
-// and KNUCKLEBOONDOCK_CHARSET=utf8 added.
-std::vector<std::string> gameEnvironment(char** parent);
 
 class GameProcess : public std::enable_shared_from_this<GameProcess> {
  public:

@@ -15,6 +15,7 @@
 #include <boost/asio/signal_set.hpp>
 
 #include "console/posix_terminal.h"
+#include "shell/settings.h"
 #include "web/bridge.h"
 #include "web/web_settings.h"
 
@@ -43,6 +44,11 @@ int main() {
   kb::web::WebSettings settings;
   try {
     settings = kb::web::webSettings([](const char* name) { return std::getenv(name); });
+    // Every game gets this environment, with the charset of the page's
+    // terminal; the game's own settings are checked here, once, so that a
+    // bad one stops the bridge instead of every game at its start.
+    ::setenv("KNUCKLEBOONDOCK_CHARSET", "utf8", 1);
+    kb::settingsFromEnvironment();
   } catch (const kb::SettingError& bad) {
     std::fprintf(stderr, "knuckleboondock-web: %s\n", bad.message.c_str());
     return 2;
@@ -54,7 +60,8 @@ int main() {
     kb::web::BridgeOptions options;
     options.endpoint = {settings.address, settings.port};
     options.gameLimit = settings.gameLimit;
-    options.launch = {here / "knuckleboondock", settings.directory, kb::web::gameEnvironment(environ)};
+    options.launch = {here / "knuckleboondock", settings.directory, {}};
+    for (char** entry = environ; *entry; ++entry) options.launch.environment.emplace_back(*entry);
     if (::access(options.launch.program.c_str(), X_OK) != 0) {
       throw std::runtime_error("the game " + options.launch.program.string() + " is missing");
     }
