@@ -33,8 +33,6 @@ class KeyDecoder {
 
   // The next decoded key, if any.
   std::optional<Key> next();
-  // Drops every decoded and partial key.
-  void clear();
 
  private:
   // Where the decoder stands between two bytes.
