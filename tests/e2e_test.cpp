@@ -1,19 +1,27 @@
 // The real binary in a real terminal (tmux) and on pipes: what the player
 // sees, the terminal left as it was found, and every way the input can end.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/harness/ansi_screen.h"
+#include "tests/harness/temporary_directory.h"
+
 namespace {
+
+using kb::Charset;
+using kb::testing::AnsiScreen;
 
 struct Result {
   int status = -1;
@@ -38,22 +46,35 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
-// One tmux server of our own per test, so nothing else is disturbed.
+// One tmux server of our own per test, so nothing else is disturbed; its
+// socket lives in a directory of its own, removed with the server.
 class Tmux {
  public:
-  Tmux(int columns, int rows, const std::string& command)
-      : socket_("kbtest" + std::to_string(getpid()) + "_" + std::to_string(counter_++)) {
+  Tmux(int columns, int rows, const std::string& command) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kb_tmux_XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
     shell(tmux() + " new-session -d -s game -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
           quoted(command));
     shell(tmux() + " set-option -t game status off");
   }
-  ~Tmux() { close(); }
+  ~Tmux() {
+    close();
+    if (!directory_.empty()) std::filesystem::remove_all(directory_);
+  }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
   void close() { shell(tmux() + " kill-server 2>/dev/null"); }
 
   void keys(const std::string& keys) { shell(tmux() + " send-keys -t game " + keys); }
   void text(const std::string& text) { shell(tmux() + " send-keys -t game -l " + quoted(text)); }
   std::string screen() { return shell(tmux() + " capture-pane -t game -p").output; }
-  std::string screenWithColours() { return shell(tmux() + " capture-pane -t game -p -e").output; }
+  // The screen with its colours, as the terminal's capture hands them out
+  // row by row.
+  AnsiScreen screenWithColours(int columns, int rows) {
+    AnsiScreen screen(columns, rows, Charset::utf8);
+    screen.feedRows(shell(tmux() + " capture-pane -t game -p -e").output);
+    return screen;
+  }
   std::string pid() {
     std::string out = shell(tmux() + " display-message -p -t game '#{pane_pid}'").output;
     return out.substr(0, out.find('\n'));
@@ -82,9 +103,8 @@ class Tmux {
   }
 
  private:
-  std::string tmux() const { return "LC_ALL=C.UTF-8 tmux -u -L " + socket_; }
-  static inline int counter_ = 0;
-  std::string socket_;
+  std::string tmux() const { return "LC_ALL=C.UTF-8 tmux -u -S " + quoted((directory_ / "socket").string()); }
+  std::filesystem::path directory_;
 };
 
 // The fields of /proc/PID/stat, counted from 1 as proc(5) does; empty once
@@ -103,11 +123,13 @@ std::string game(const std::string& charset = "utf8") {
   return "cd /tmp && exec env KNUCKLEBOONDOCK_CHARSET=" + charset + " " + binary;
 }
 
-TEST(EndToEnd, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
-  const std::string log = "/tmp/kb_e2e_stty_" + std::to_string(getpid());
+class EndToEndInDirectory : public kb::testing::InTemporaryDirectory {};
+
+TEST_F(EndToEndInDirectory, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
+  const std::string log = (directory() / "stty").string();
   Tmux tmux(80, 25,
-            "stty -g > " + log + ".before; (cd /tmp && KNUCKLEBOONDOCK_CHARSET=utf8 " + binary + "); echo status=$? > " + log + ".status; stty -g > " + log +
-                ".after; touch " + log + ".done; sleep 30");
+            "stty -g > " + log + ".before; (cd /tmp && KNUCKLEBOONDOCK_CHARSET=utf8 " + binary + "); echo status=$? > " +
+                log + ".status; stty -g > " + log + ".after; touch " + log + ".done; sleep 30");
   ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
   EXPECT_EQ(tmux.line(4), "                               Knuckleboondock");
   tmux.keys("x Up Enter");
@@ -115,6 +137,15 @@ TEST(EndToEnd, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
   EXPECT_EQ(tmux.line(1), "                                ╔═══════════════╗");
   EXPECT_EQ(tmux.line(3), "                                ║KNUCKLEBOONDOCK║");
   EXPECT_NE(tmux.screen().find("[Ω]ttá¢k Gºd!!"), std::string::npos);
+  // The title box in 10, the table and the prompt below it in 11: the
+  // prompt's row starts in the colour the row before ended in.
+  const AnsiScreen coloured = tmux.screenWithColours(80, 25);
+  EXPECT_EQ(coloured.at(1, 33).colour, 10);
+  EXPECT_EQ(coloured.at(5, 49).colour, 10);
+  EXPECT_EQ(coloured.at(8, 11).colour, 11);
+  EXPECT_EQ(coloured.at(18, 71).colour, 11);
+  EXPECT_EQ(coloured.at(19, 1).character, U'W');
+  EXPECT_EQ(coloured.at(19, 1).colour, 11);
   tmux.text("q");
   tmux.keys("Enter");
   ASSERT_TRUE(tmux.waitFor("Are you sure (Y/N)?"));
@@ -130,10 +161,6 @@ TEST(EndToEnd, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
   EXPECT_EQ(status, "status=0");
   // The screen keeps what it showed.
   EXPECT_NE(tmux.screen().find("Are you sure (Y/N)? y"), std::string::npos) << tmux.screen();
-  std::remove((log + ".before").c_str());
-  std::remove((log + ".after").c_str());
-  std::remove((log + ".status").c_str());
-  std::remove((log + ".done").c_str());
 }
 
 TEST(EndToEnd, ALargerTerminalShowsTheGameInTheTopLeft80x24) {
@@ -211,12 +238,13 @@ TEST(EndToEnd, PipedInputPlaysAndEndOfInputEndsCleanly) {
       "printf 'q\\r'; sleep 0.3; printf 'x\\r'; sleep 0.3) | (" + game() + ") 2>&1");
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.output.find("You bash your head against a wall and 1 gold piece falls out."), std::string::npos);
-  // The quit prompt is asked again after the wrong answer; then the colours
-  // are reset in the last frame.
-  const auto firstPrompt = result.output.find("Are you sure (Y/N)?");
-  ASSERT_NE(firstPrompt, std::string::npos);
-  EXPECT_NE(result.output.find("Are you sure (Y/N)?", firstPrompt + 1), std::string::npos);
-  EXPECT_GT(result.output.rfind("\x1b[0m"), result.output.rfind("Are you sure (Y/N)?"));
+  // The quit prompt is asked again after the wrong answer: the screen ends
+  // with the prompt and no answer behind it, in colours reset at the end.
+  AnsiScreen screen(80, 25, Charset::utf8);
+  screen.feed(result.output);
+  EXPECT_EQ(screen.rowText(1), U"Are you sure (Y/N)?" + std::u32string(61, U' '));
+  EXPECT_EQ(screen.sgrAttributes(), 7);
+  EXPECT_TRUE(screen.autowrap());
 }
 
 TEST(EndToEnd, TypedAheadInputAllAtOnceEndsCleanly) {
