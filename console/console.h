@@ -57,6 +57,8 @@ class Console {
   // Random numbers.
   float rnd() { return random_.next(); }
   void randomizeFromClock() { random_.reseed(clock_.now()); }
+  // The generator itself, for a test that needs known rolls.
+  Random& random() { return random_; }
 
   // Append-only file output (the player log).
   void openForAppend(const std::string& fileName);

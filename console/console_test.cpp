@@ -171,6 +171,7 @@ TEST_F(ConsoleTest, PollKeyReturnsTheEmptyKeyWhenNothingWaits) {
 }
 
 TEST_F(ConsoleTest, EndOfInputAndCtrlCEndTheProgram) {
+  terminal.hangUp();
   EXPECT_THROW(console.waitAnyKey(), ProgramEnd);
 
   FakeTerminal fake;

@@ -8,32 +8,12 @@
 namespace kb {
 namespace {
 
-// Codes 0-31 and 127 are the PC's glyphs for control codes; 0 gets a visible
-// symbol of its own so that every code stays distinguishable on the screen.
-constexpr std::array<char32_t, 256> glyphs = {
-    U'\u2400', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
-    U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
-    U' ', U'!', U'"', U'#', U'$', U'%', U'&', U'\'', U'(', U')', U'*', U'+', U',', U'-', U'.', U'/',
-    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U':', U';', U'<', U'=', U'>', U'?',
-    U'@', U'A', U'B', U'C', U'D', U'E', U'F', U'G', U'H', U'I', U'J', U'K', U'L', U'M', U'N', U'O',
-    U'P', U'Q', U'R', U'S', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z', U'[', U'\\', U']', U'^', U'_',
-    U'`', U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i', U'j', U'k', U'l', U'm', U'n', U'o',
-    U'p', U'q', U'r', U's', U't', U'u', U'v', U'w', U'x', U'y', U'z', U'{', U'|', U'}', U'~', U'⌂',
-    U'Ç', U'ü', U'é', U'â', U'ä', U'à', U'å', U'ç', U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'Ä', U'Å',
-    U'É', U'æ', U'Æ', U'ô', U'ö', U'ò', U'û', U'ù', U'ÿ', U'Ö', U'Ü', U'¢', U'£', U'¥', U'₧', U'ƒ',
-    U'á', U'í', U'ó', U'ú', U'ñ', U'Ñ', U'ª', U'º', U'¿', U'⌐', U'¬', U'½', U'¼', U'¡', U'«', U'»',
-    U'░', U'▒', U'▓', U'│', U'┤', U'╡', U'╢', U'╖', U'╕', U'╣', U'║', U'╗', U'╝', U'╜', U'╛', U'┐',
-    U'└', U'┴', U'┬', U'├', U'─', U'┼', U'╞', U'╟', U'╚', U'╔', U'╩', U'╦', U'╠', U'═', U'╬', U'╧',
-    U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫', U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀',
-    U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
-    U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
-};
 
 const std::unordered_map<char32_t, std::uint8_t>& reverseTable() {
   static const auto table = [] {
     std::unordered_map<char32_t, std::uint8_t> map;
-    for (std::size_t code = 0; code < glyphs.size(); ++code) {
-      map.emplace(glyphs[code], static_cast<std::uint8_t>(code));
+    for (std::size_t code = 0; code < cp437Glyphs.size(); ++code) {
+      map.emplace(cp437Glyphs[code], static_cast<std::uint8_t>(code));
     }
     // Control codes typed or pasted as themselves.
     for (char32_t control = 0; control < 32; ++control) {
@@ -74,7 +54,7 @@ void appendUtf8(std::string& out, char32_t codePoint) {
 
 }  // namespace
 
-char32_t cp437ToUnicode(std::uint8_t code) { return glyphs[code]; }
+char32_t cp437ToUnicode(std::uint8_t code) { return cp437Glyphs[code]; }
 
 std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint) {
   const auto& table = reverseTable();
@@ -84,14 +64,14 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint) {
 
 std::string cp437ToUtf8(std::uint8_t code) {
   std::string out;
-  appendUtf8(out, glyphs[code]);
+  appendUtf8(out, cp437Glyphs[code]);
   return out;
 }
 
 std::string cp437ToUtf8(std::string_view cp437Text) {
   std::string out;
   out.reserve(cp437Text.size());
-  for (char c : cp437Text) appendUtf8(out, glyphs[static_cast<std::uint8_t>(c)]);
+  for (char c : cp437Text) appendUtf8(out, cp437Glyphs[static_cast<std::uint8_t>(c)]);
   return out;
 }
 

@@ -16,6 +16,8 @@ class Random {
   // a double; bits 0-7 are kept.
   void reseed(TimeOfDay time);
   std::uint32_t state() const { return state_; }
+  // Puts the generator in a known state (the low 24 bits count).
+  void setState(std::uint32_t state) { state_ = state & mask; }
 
  private:
   static constexpr std::uint32_t multiplier = 0xFD43FD;

@@ -95,7 +95,7 @@ void play(Console& console, FakeTerminal& fake, AnsiScreen& screen, int columns,
     console.clearScreen();
     for (int row = 0; row < 20 - shift; ++row) {
       console.setColor(row % 3 == 0 ? colour : 11);
-      console.printLine(std::string(static_cast<std::size_t>(row % 4 + shift), ' ') + "║ [N]êw Plä¥ër ║ ░▒▓ █"_cp437);
+      console.printLine(std::string(static_cast<std::size_t>(row % 4 + shift), ' ') + std::string("║ [N]êw Plä¥ër ║ ░▒▓ █"_cp437));
     }
   };
   drawMenu(0, 10);

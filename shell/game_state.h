@@ -32,6 +32,9 @@ struct GameState {
   std::string playerName;
   std::string password;
 
+  // Lets a test say "nothing else changed".
+  friend bool operator==(const GameState&, const GameState&) = default;
+
   // A character exists once the sex question has been answered.
   bool characterExists() const {
     return sexAnswer == "F" || sexAnswer == "f" || sexAnswer == "M" || sexAnswer == "m";

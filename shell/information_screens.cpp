@@ -1,59 +1,55 @@
 // The three read-only screens both menus offer: the instructions, the online
 // help and the list of players.
-#include "shell/screens.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_screens.h"
 
 namespace kb {
 
-namespace {
-
-void emptyLines(Console& console, int count) {
-  for (int line = 0; line < count; ++line) console.printLine();
-}
-
-}  // namespace
-
-Screen instructionsScreen(Console& console, GameState&) {
+Screen instructionsScreen(ScreenContext& context) {
+  Console& console = context.console;
   console.clearScreen();
   console.setColor(7);
-  emptyLines(console, 4);
+  printEmptyLines(console, 4);
   console.printLine("        The instructions for this game is easy.  All you have to do is");
   console.printLine("fight all of the players and then get to around the twentieth level and");
   console.printLine("then fight God.  Yeah, try and kill him.  He's me.");
   console.printLine("Also there are different options like [D]is a Player, which, well, is self");
   console.printLine("explanitory.");
-  emptyLines(console, 1);
+  printEmptyLines(console, 1);
   console.setColor(19);
   console.printLine("                         (Press Any Key To Continue)");
   console.waitAnyKey();
   return Screen::hub;
 }
 
-Screen helpScreen(Console& console, GameState&) {
+Screen helpScreen(ScreenContext& context) {
+  Console& console = context.console;
   console.clearScreen();
   // No colour of its own: the text shows in the one the menu left.
-  emptyLines(console, 3);
+  printEmptyLines(console, 3);
   console.printLine("        This is the online help.  All of the commands on the Main Menu are");
   console.printLine("just about Self-Explainitory.  If you have any questions, then just ask");
   console.printLine("the SysOp.  The SysOp has a text file that has an in-depth explaination of");
   console.printLine("all of the commands.");
-  emptyLines(console, 1);
+  printEmptyLines(console, 1);
   console.setColor(17);
   console.printLine("                         (Press Any Key To Continue)");
   console.waitAnyKey();
   return Screen::hub;
 }
 
-Screen playerListScreen(Console& console, GameState& state) {
+Screen playerListScreen(ScreenContext& context) {
+  auto& [console, state, settings] = context;
   console.clearScreen();
-  emptyLines(console, 1);
+  printEmptyLines(console, 1);
   console.setColor(13);
   console.printLine("________________________List Of Players_______________________");
-  emptyLines(console, 1);
+  printEmptyLines(console, 1);
   // Only the current player is known: the game never reads the player log.
   console.setColor(10);
   console.printText("1. ");
   console.printLine(state.playerName);
-  emptyLines(console, 4);
+  printEmptyLines(console, 4);
   console.setColor(11);
   console.printLine("                        (Press Any Key To Continue)");
   console.waitAnyKey();

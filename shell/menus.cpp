@@ -1,18 +1,16 @@
 // The hub and the two menus: the first menu while no character exists, the
 // main menu once one does, and the first menu's quit prompt.
 #include <array>
-#include <cmath>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
-#include "shell/screens.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_screens.h"
 
 namespace kb {
-
-std::string notAvailableNotice() { return "That isn't available in this game."; }
 
 namespace {
 
@@ -20,55 +18,53 @@ using namespace kb::literals;
 
 // ---------------------------------------------------------------------------
 // Drawing. Both menus share the frame of the title box and of the table; the
-// texts are kept as readable UTF-8 and turned into CP437 as they are printed.
+// texts are kept as readable UTF-8 and turned into CP437 by the compiler.
 
-constexpr std::string_view titleTop = "                                ╔═══════════════╗   ";
-constexpr std::string_view titleUpper = "                                ║        ⌠      ║   ";
-constexpr std::string_view titleLower = "                                ║        ⌡      ║   ";
-constexpr std::string_view titleBottom = "                                ╚═══════════════╝   ";
+constexpr std::string_view titleTop = "                                ╔═══════════════╗   "_cp437;
+constexpr std::string_view titleUpper = "                                ║        ⌠      ║   "_cp437;
+constexpr std::string_view titleLower = "                                ║        ⌡      ║   "_cp437;
+constexpr std::string_view titleBottom = "                                ╚═══════════════╝   "_cp437;
 
 constexpr std::array<std::string_view, 3> tableHead = {
-    "          ╔══════════════════╦══════════════════════╦═════════════════╗",
-    "          ║   Main Options   ║   Advanced Options   ║  Other Options  ║",
-    "          ║                  ║                      ║                 ║",
+    "          ╔══════════════════╦══════════════════════╦═════════════════╗"_cp437,
+    "          ║   Main Options   ║   Advanced Options   ║  Other Options  ║"_cp437,
+    "          ║                  ║                      ║                 ║"_cp437,
 };
-constexpr std::string_view tableBottom = "          ╚══════════════════╩══════════════════════╩═════════════════╝";
+constexpr std::string_view tableBottom = "          ╚══════════════════╩══════════════════════╩═════════════════╝"_cp437;
 
 using TableRows = std::array<std::string_view, 7>;
 
-constexpr std::string_view firstMenuTitle = "                                ║KNUCKLEBOONDOCK║   ";
+constexpr std::string_view firstMenuTitle = "                                ║KNUCKLEBOONDOCK║   "_cp437;
 constexpr TableRows firstMenuRows = {
-    "          ║ [N]êw Plä¥ër     ║ [S]êärch fòr Enêm¥   ║ [D]ís ª Plå¥£r  ║",
-    "          ║ [P]ôst ª Mèssâgë ║ [B] GótÖ thê Bånk    ║ [Z]óÑk! Sºmèºné ║",
-    "          ║ [M]Åìl Mënû      ║ [T]Åke Ä DÜmp        ║ [ƒ]îght ª Plá¥ër║",
-    "          ║ [I]nstrùctïÖns   ║ [G]º tÖ thè Fíélds   ║ [Ω]ttá¢k Gºd!!  ║",
-    "          ║ [H] Önlinè Hêlp  ║ [O] GÉt tó Thë BÆr   ║ [K]¡çk ând ƒíght║",
-    "          ║ [W]hÖ's hërê?    ║ [A] See Cool Things  ║ [R]£ªd Äútºpºsts║",
-    "          ║ [L]ïst Plâÿërs   ║ [C] Gô tÖ th£ TÆvÉrñ ║ [Q]ûït          ║",
+    "          ║ [N]êw Plä¥ër     ║ [S]êärch fòr Enêm¥   ║ [D]ís ª Plå¥£r  ║"_cp437,
+    "          ║ [P]ôst ª Mèssâgë ║ [B] GótÖ thê Bånk    ║ [Z]óÑk! Sºmèºné ║"_cp437,
+    "          ║ [M]Åìl Mënû      ║ [T]Åke Ä DÜmp        ║ [ƒ]îght ª Plá¥ër║"_cp437,
+    "          ║ [I]nstrùctïÖns   ║ [G]º tÖ thè Fíélds   ║ [Ω]ttá¢k Gºd!!  ║"_cp437,
+    "          ║ [H] Önlinè Hêlp  ║ [O] GÉt tó Thë BÆr   ║ [K]¡çk ând ƒíght║"_cp437,
+    "          ║ [W]hÖ's hërê?    ║ [A] See Cool Things  ║ [R]£ªd Äútºpºsts║"_cp437,
+    "          ║ [L]ïst Plâÿërs   ║ [C] Gô tÖ th£ TÆvÉrñ ║ [Q]ûït          ║"_cp437,
 };
 
-constexpr std::string_view mainMenuTitle = "                                ║Knuckleboondock║   ";
+constexpr std::string_view mainMenuTitle = "                                ║Knuckleboondock║   "_cp437;
 constexpr TableRows mainMenuRows = {
-    "          ║ [N]ag The Master ║ [S]earch for Enemy   ║ [D]is a Player  ║",
-    "          ║ [P]ost a Message ║ [B] Goto the Bank    ║ [Z]onk! Someone ║",
-    "          ║ [M]ail Menu      ║ [T]ake A Dump        ║ [F]ight a Player║",
-    "          ║ [I]nstructions   ║ [G]o to the Fields   ║ [Ω]ttack God!!  ║",
-    "          ║ [H] Online Help  ║ [O] Get to The Bar   ║ [K]ick and Fight║",
-    "          ║ [W]ho's here?    ║ [A] Message Bases    ║ [R]ead Autoposts║",
-    "          ║ [L]ist Players   ║ [C] Go to the Tavern ║ [Q]uit          ║",
+    "          ║ [N]ag The Master ║ [S]earch for Enemy   ║ [D]is a Player  ║"_cp437,
+    "          ║ [P]ost a Message ║ [B] Goto the Bank    ║ [Z]onk! Someone ║"_cp437,
+    "          ║ [M]ail Menu      ║ [T]ake A Dump        ║ [F]ight a Player║"_cp437,
+    "          ║ [I]nstructions   ║ [G]o to the Fields   ║ [Ω]ttack God!!  ║"_cp437,
+    "          ║ [H] Online Help  ║ [O] Get to The Bar   ║ [K]ick and Fight║"_cp437,
+    "          ║ [W]ho's here?    ║ [A] Message Bases    ║ [R]ead Autoposts║"_cp437,
+    "          ║ [L]ist Players   ║ [C] Go to the Tavern ║ [Q]uit          ║"_cp437,
 };
-
-void printCp437Line(Console& console, std::string_view utf8Line) { console.printLine(toCp437(utf8Line)); }
 
 void drawMenu(Console& console, std::string_view title, const TableRows& rows) {
   console.setColor(10);
-  for (std::string_view line : {titleTop, titleUpper, title, titleLower, titleBottom}) printCp437Line(console, line);
+  printLines(console, {titleTop, titleUpper, title, titleLower, titleBottom});
   console.printLine();
   console.setColor(11);
   console.printLine();
-  for (std::string_view line : tableHead) printCp437Line(console, line);
-  for (std::string_view line : rows) printCp437Line(console, line);
-  printCp437Line(console, tableBottom);
+  printLines(console, tableHead);
+  printLines(console, rows);
+  console.printLine(tableBottom);
 }
 
 // ---------------------------------------------------------------------------
@@ -84,69 +80,65 @@ enum class Action {
   hint,           // how to reach God
 };
 
-struct Answer {
-  std::vector<std::string> typed;  // CP437, compared with the whole line
+struct MenuChoice {
   Action action;
   Screen target = Screen::hub;  // where Action::open goes
   std::string_view reply = {};  // what Action::retort says
+  // The first menu's first insult alone leaves an empty line before its key line.
+  bool emptyLineAfterReply = false;
 };
 
-const Answer* findAnswer(std::span<const Answer> answers, const std::string& command) {
-  for (const Answer& answer : answers)
-    for (const std::string& typed : answer.typed)
-      if (typed == command) return &answer;
-  return nullptr;
-}
+using MenuAnswer = Answer<MenuChoice>;
 
-const std::vector<Answer>& firstMenuAnswers() {
-  static const std::vector<Answer> answers = {
-      {{"Σ"_cp437}, Action::bashHead},
-      {{"n", "N"}, Action::open, Screen::newCharacter},
-      {{"p", "P", "m", "M"}, Action::notAvailable},
-      {{"i", "I"}, Action::open, Screen::instructionsScreen},
-      {{"h", "H"}, Action::open, Screen::helpScreen},
-      {{"w", "W"}, Action::notAvailable},
-      {{"l", "L"}, Action::open, Screen::playerListScreen},
-      {{"s", "S", "b", "B"}, Action::needCharacter},
-      {{"t", "T"}, Action::open, Screen::toiletScene},
-      {{"g", "G", "o", "O"}, Action::needCharacter},
-      {{"a", "A"}, Action::open, Screen::coolThingsDemo},
-      {{"c", "C", "d", "D", "z", "Z", "ƒ"_cp437, "Ω"_cp437, "k", "K"}, Action::needCharacter},
-      {{"r", "R"}, Action::notAvailable},
-      {{"Fuck you"}, Action::retort, Screen::hub, " Same to you!!"},
-      {{"fuck you"}, Action::retort, Screen::hub, " Same to you asshole!!"},
-      {{"Fuck You"}, Action::retort, Screen::hub, " Same to you buddy!!"},
-      {{"fuck You"}, Action::retort, Screen::hub, " Same to you shithead!!"},
-      {{"Shit"}, Action::retort, Screen::hub, "Shit happens!!"},
-      {{"hint", "HINT", "Hint"}, Action::hint},
-      {{"q", "Q"}, Action::open, Screen::firstQuitPrompt},
+const std::vector<MenuAnswer>& firstMenuAnswers() {
+  static const std::vector<MenuAnswer> answers = {
+      {{"Σ"_cp437}, {Action::bashHead}},
+      {{"n", "N"}, {Action::open, Screen::newCharacter}},
+      {{"p", "P", "m", "M"}, {Action::notAvailable}},
+      {{"i", "I"}, {Action::open, Screen::instructionsScreen}},
+      {{"h", "H"}, {Action::open, Screen::helpScreen}},
+      {{"w", "W"}, {Action::notAvailable}},
+      {{"l", "L"}, {Action::open, Screen::playerListScreen}},
+      {{"s", "S", "b", "B"}, {Action::needCharacter}},
+      {{"t", "T"}, {Action::open, Screen::toiletScene}},
+      {{"g", "G", "o", "O"}, {Action::needCharacter}},
+      {{"a", "A"}, {Action::open, Screen::coolThingsDemo}},
+      {{"c", "C", "d", "D", "z", "Z", "ƒ"_cp437, "Ω"_cp437, "k", "K"}, {Action::needCharacter}},
+      {{"r", "R"}, {Action::notAvailable}},
+      {{"Fuck you"}, {Action::retort, Screen::hub, " Same to you!!", true}},
+      {{"fuck you"}, {Action::retort, Screen::hub, " Same to you asshole!!"}},
+      {{"Fuck You"}, {Action::retort, Screen::hub, " Same to you buddy!!"}},
+      {{"fuck You"}, {Action::retort, Screen::hub, " Same to you shithead!!"}},
+      {{"Shit"}, {Action::retort, Screen::hub, "Shit happens!!"}},
+      {{"hint", "HINT", "Hint"}, {Action::hint}},
+      {{"q", "Q"}, {Action::open, Screen::firstQuitPrompt}},
   };
   return answers;
 }
 
-const std::vector<Answer>& mainMenuAnswers() {
-  static const std::vector<Answer> answers = {
-      {{"n", "N"}, Action::open, Screen::masterScreen},
-      {{"p", "P", "m", "M"}, Action::notAvailable},
-      {{"i", "I"}, Action::open, Screen::instructionsScreen},
-      {{"h", "H"}, Action::open, Screen::helpScreen},
-      {{"w", "W"}, Action::notAvailable},
-      {{"l", "L"}, Action::open, Screen::playerListScreen},
-      {{"s", "S"}, Action::open, Screen::enemyMenu},
-      {{"b", "B"}, Action::open, Screen::bankMenu},
-      {{"t", "T"}, Action::open, Screen::toiletScene},
-      {{"g", "G"}, Action::open, Screen::fieldsScreen},
-      {{"o", "O"}, Action::open, Screen::barHall},
-      {{"a", "A", "c", "C", "d", "D", "z", "Z", "ƒ"_cp437}, Action::notAvailable},
-      {{"Ω"_cp437}, Action::open, Screen::godEncounter},
-      {{"k", "K", "r", "R"}, Action::notAvailable},
-      {{"Fuck you"}, Action::retort, Screen::hub, "Same to you!!"},
-      {{"fuck you"}, Action::retort, Screen::hub, "Same to you asshole!!"},
-      {{"Fuck You"}, Action::retort, Screen::hub, "Same to you buddy!!"},
-      {{"fuck You"}, Action::retort, Screen::hub, "Same to you shithead!!"},
-      {{"Shit"}, Action::retort, Screen::hub, "Shit happens!!"},
-      {{"hint", "HINT", "Hint"}, Action::hint},
-      {{"q", "Q"}, Action::open, Screen::quitPrompt},
+const std::vector<MenuAnswer>& mainMenuAnswers() {
+  static const std::vector<MenuAnswer> answers = {
+      {{"n", "N"}, {Action::open, Screen::masterScreen}},
+      {{"p", "P", "m", "M"}, {Action::notAvailable}},
+      {{"i", "I"}, {Action::open, Screen::instructionsScreen}},
+      {{"h", "H"}, {Action::open, Screen::helpScreen}},
+      {{"w", "W"}, {Action::notAvailable}},
+      {{"l", "L"}, {Action::open, Screen::playerListScreen}},
+      {{"s", "S"}, {Action::open, Screen::enemyMenu}},
+      {{"b", "B"}, {Action::open, Screen::bankMenu}},
+      {{"t", "T"}, {Action::open, Screen::toiletScene}},
+      {{"g", "G"}, {Action::open, Screen::fieldsScreen}},
+      {{"o", "O"}, {Action::open, Screen::barHall}},
+      {{"a", "A", "c", "C", "d", "D", "z", "Z", "ƒ"_cp437}, {Action::notAvailable}},
+      {{"Ω"_cp437}, {Action::open, Screen::godEncounter}},
+      {{"k", "K", "r", "R"}, {Action::notAvailable}},
+      {{"Fuck you"}, {Action::retort, Screen::hub, "Same to you!!"}},
+      {{"fuck you"}, {Action::retort, Screen::hub, "Same to you asshole!!"}},
+      {{"Fuck You"}, {Action::retort, Screen::hub, "Same to you buddy!!"}},
+      {{"fuck You"}, {Action::retort, Screen::hub, "Same to you shithead!!"}},
+      {{"Shit"}, {Action::retort, Screen::hub, "Shit happens!!"}},
+      {{"hint", "HINT", "Hint"}, {Action::hint}},
+      {{"q", "Q"}, {Action::open, Screen::quitPrompt}},
   };
   return answers;
 }
@@ -157,7 +149,7 @@ const std::vector<Answer>& mainMenuAnswers() {
 Screen showNotAvailable(Console& console) {
   console.setColor(12);
   console.printLine();
-  console.printLine(notAvailableNotice());
+  console.printLine(notAvailableNotice);
   console.printLine("                           <Press Any Key To Continue>");
   console.waitAnyKey();
   return Screen::hub;
@@ -188,20 +180,19 @@ Screen bashHead(Console& console, GameState& state) {
 }
 
 // The first menu's retort ends with its key line in a colour from 1 to 10.
-Screen firstMenuRetort(Console& console, const Answer& answer) {
+Screen firstMenuRetort(Console& console, const MenuChoice& choice) {
   console.setColor(12);
-  console.printLine(answer.reply);
-  // Only the first of the insults leaves an empty line before the key line.
-  if (answer.typed.front() == "Fuck you") console.printLine();
-  console.setColor(static_cast<int>(std::floor(console.rnd() * 10.0f)) + 1);
+  console.printLine(choice.reply);
+  if (choice.emptyLineAfterReply) console.printLine();
+  console.setColor(roll(console, 10));
   console.printLine("                           <Press any Key To Continue>");
   console.waitAnyKey();
   return Screen::hub;
 }
 
-Screen mainMenuRetort(Console& console, const Answer& answer) {
+Screen mainMenuRetort(Console& console, const MenuChoice& choice) {
   console.setColor(12);
-  console.printLine(answer.reply);
+  console.printLine(choice.reply);
   console.printLine();
   console.printLine("                       <Press any Key To Continue>");
   console.waitAnyKey();
@@ -213,47 +204,51 @@ Screen mainMenuRetort(Console& console, const Answer& answer) {
 // ---------------------------------------------------------------------------
 // The screens.
 
-Screen hub(Console& console, GameState& state) {
+Screen hub(ScreenContext& context) {
+  auto& [console, state, settings] = context;
   console.clearScreen();
   console.randomizeFromClock();
   return state.characterExists() ? Screen::mainMenu : Screen::firstMenu;
 }
 
-Screen firstMenu(Console& console, GameState& state) {
+Screen firstMenu(ScreenContext& context) {
+  auto& [console, state, settings] = context;
   drawMenu(console, firstMenuTitle, firstMenuRows);
   const std::string command = console.lineInput("Well:)");
 
-  const Answer* answer = findAnswer(firstMenuAnswers(), command);
-  if (!answer) {
+  const MenuChoice* choice = findAnswer<MenuChoice>(firstMenuAnswers(), command);
+  if (!choice) {
     // Seen only for an instant: the hub clears the screen at once.
     console.printLine("Sorry, try again!!");
     return Screen::hub;
   }
-  switch (answer->action) {
-    case Action::open: return answer->target;
+  switch (choice->action) {
+    case Action::open: return choice->target;
     case Action::bashHead: return bashHead(console, state);
     case Action::notAvailable: return showNotAvailable(console);
     case Action::needCharacter: return showNeedCharacter(console);
-    case Action::retort: return firstMenuRetort(console, *answer);
+    case Action::retort: return firstMenuRetort(console, *choice);
     case Action::hint: return showHint(console);
   }
   return Screen::hub;
 }
 
-Screen firstQuitPrompt(Console& console, GameState&) {
+Screen firstQuitPrompt(ScreenContext& context) {
+  Console& console = context.console;
   console.setColor(9);
   console.clearScreen();
   const std::string quitAnswer = console.lineInput("Are you sure (Y/N)? ");
 
   // No character exists yet, so there is nothing to write to the player log.
-  if (quitAnswer == "y" || quitAnswer == "Y") console.endProgram();
-  if (quitAnswer == "n" || quitAnswer == "N") return Screen::hub;
+  if (isYes(quitAnswer)) console.endProgram();
+  if (isNo(quitAnswer)) return Screen::hub;
   console.setColor(2);
   console.printLine("Try again.");
   return Screen::firstQuitPrompt;
 }
 
-Screen mainMenu(Console& console, GameState& state) {
+Screen mainMenu(ScreenContext& context) {
+  auto& [console, state, settings] = context;
   console.clearScreen();
   // The game is won on the first visit after God's tenth defeat, however the
   // menu is reached; the winner leaves no entry in the player log.
@@ -267,18 +262,18 @@ Screen mainMenu(Console& console, GameState& state) {
   drawMenu(console, mainMenuTitle, mainMenuRows);
   const std::string command = console.lineInput("Well:) ");
 
-  const Answer* answer = findAnswer(mainMenuAnswers(), command);
-  if (!answer) {
+  const MenuChoice* choice = findAnswer<MenuChoice>(mainMenuAnswers(), command);
+  if (!choice) {
     // Still in the menu's colour 11. Straight back into the menu, without the
     // hub, so the random generator is not reseeded.
     console.printLine("Sorry, Try again.");
     console.waitAnyKey();
     return Screen::mainMenu;
   }
-  switch (answer->action) {
-    case Action::open: return answer->target;
+  switch (choice->action) {
+    case Action::open: return choice->target;
     case Action::notAvailable: return showNotAvailable(console);
-    case Action::retort: return mainMenuRetort(console, *answer);
+    case Action::retort: return mainMenuRetort(console, *choice);
     case Action::hint: return showHint(console);
     // The main menu has no such answers; its table never names them.
     case Action::bashHead:

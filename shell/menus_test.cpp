@@ -10,7 +10,8 @@
 
 #include "console/cp437.h"
 #include "console/random.h"
-#include "shell/screens.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_screens.h"
 #include "tests/harness/session.h"
 
 namespace kb {
@@ -112,7 +113,7 @@ struct AnswerCase {
 Outcome opens(Screen screen) { return {screen}; }
 
 const std::string anyKeyLine = "                           <Press Any Key To Continue>";
-const Outcome notAvailable{Screen::hub, {{""}, {notAvailableNotice(), 12}, {anyKeyLine, 12}}, Waits::forAKey};
+const Outcome notAvailable{Screen::hub, {{""}, {std::string(notAvailableNotice), 12}, {anyKeyLine, 12}}, Waits::forAKey};
 const Outcome hint{Screen::hub,
                    {{""},
                     {"Well.. well..... well, to attack God, the ascii character is ALT-234.", 12},
@@ -293,6 +294,7 @@ TEST(Menus, FirstQuitPrompt) {
     session.console.printLine("left over from before");
     session.line(c.typed);
     EXPECT_EQ(session.run(Screen::firstQuitPrompt), c.next) << c.typed;
+    EXPECT_EQ(session.ended, !c.next.has_value()) << c.typed;  // ended, not still waiting
     std::string prompt = std::string("Are you sure (Y/N)? ") + c.typed;
     prompt.erase(prompt.find_last_not_of(' ') + 1);
     EXPECT_EQ(session.row(1), prompt);

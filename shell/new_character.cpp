@@ -5,19 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "shell/screens.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_screens.h"
 
 namespace kb {
 
 namespace {
-
-void printLines(Console& console, std::span<const std::string_view> lines) {
-  for (std::string_view line : lines) console.printLine(line);
-}
-
-void printEmptyLines(Console& console, int count) {
-  for (int line = 0; line < count; ++line) console.printLine();
-}
 
 constexpr std::array<std::string_view, 5> welcome = {
     "        Well, I see you are a new player.  Maybe you've played this before",
@@ -45,35 +38,13 @@ constexpr std::array<std::string_view, 15> openingStory = {
     "your eyes.  Revenge is all you ask for.",
 };
 
-bool isMale(Key key) { return key == Key::character('M') || key == Key::character('m'); }
-bool isFemale(Key key) { return key == Key::character('F') || key == Key::character('f'); }
-
-// Waits for one of M, m, F, f; every other key is dropped without a trace.
-Key readSexKey(Console& console) {
-  for (;;) {
-    const Key key = console.waitKey();
-    if (isMale(key) || isFemale(key)) return key;
-  }
-}
-
-enum class Confirmation { yes, no };
-
-// Waits for Y, y, N or n; nothing is echoed.
-Confirmation readConfirmation(Console& console) {
-  for (;;) {
-    const Key key = console.waitKey();
-    if (key == Key::character('Y') || key == Key::character('y')) return Confirmation::yes;
-    if (key == Key::character('N') || key == Key::character('n')) return Confirmation::no;
-  }
-}
-
 void askSex(Console& console, GameState& state) {
   console.setColor(3);
   printEmptyLines(console, 2);
   console.printLine("Are you (M/F)? ");
-  const Key key = readSexKey(console);
-  state.sexAnswer = key.text();
-  state.sexCode = isMale(key) ? 1.0f : 2.0f;
+  const char key = waitForKey(console, "MmFf");
+  state.sexAnswer = std::string(1, key);
+  state.sexCode = key == 'M' || key == 'm' ? 1.0f : 2.0f;
 }
 
 // A rejected name is asked for again below the old one: nothing is cleared,
@@ -87,7 +58,8 @@ void askName(Console& console, GameState& state) {
     console.printText(state.playerName);
     console.printLine(" what you want?");
     console.printLine("Well.... (Y/N)? ");
-    if (readConfirmation(console) == Confirmation::yes) return;
+    // Nothing is echoed; only Y and N in either case are taken.
+    if (isYes(waitForKey(console, "YyNn"))) return;
   }
 }
 
@@ -106,7 +78,8 @@ void askPassword(Console& console, GameState& state) {
 
 }  // namespace
 
-Screen newCharacter(Console& console, GameState& state) {
+Screen newCharacter(ScreenContext& context) {
+  auto& [console, state, settings] = context;
   console.clearScreen();
   console.setColor(7);
   printEmptyLines(console, 3);

@@ -20,11 +20,12 @@ std::vector<std::string> rows(const Session& session, int first, int last) {
   return part;
 }
 
-// Many of these tests stop typing in the middle of the screen: the program
-// then ends at the next read and the screen shows where the player stood.
+// Many of these tests stop typing in the middle of the screen: the screen
+// is then still waiting for the player, and shows where the player stood.
 void expectStoppedInside(Session& session) {
   EXPECT_EQ(session.run(Screen::newCharacter), std::nullopt);
-  EXPECT_TRUE(session.ended);
+  EXPECT_TRUE(session.ranDry);
+  EXPECT_FALSE(session.ended);
 }
 
 TEST(NewCharacter, WelcomeThenTheSexQuestion) {

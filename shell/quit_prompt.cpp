@@ -2,7 +2,8 @@
 // the player log NAME.DAT and ends the program.
 #include <string>
 
-#include "shell/screens.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_screens.h"
 
 namespace kb {
 
@@ -32,13 +33,14 @@ void writeLogEntry(Console& console, const GameState& state) {
 
 }  // namespace
 
-Screen quitPrompt(Console& console, GameState& state) {
+Screen quitPrompt(ScreenContext& context) {
+  auto& [console, state, settings] = context;
   console.setColor(9);
   console.clearScreen();
   const std::string answer = console.lineInput("Are you sure (Y/N)? ");
   // Straight back, not through the hub: the random generator keeps its state.
-  if (answer == "N" || answer == "n") return Screen::mainMenu;
-  if (answer == "y" || answer == "Y") {
+  if (isNo(answer)) return Screen::mainMenu;
+  if (isYes(answer)) {
     writeLogEntry(console, state);
     console.closeAllFiles();
     console.endProgram();

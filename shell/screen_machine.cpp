@@ -1,28 +1,48 @@
-// The dispatch loop: the one place that turns a screen's name into its code.
-// Screens hand back the next screen instead of calling it, so the stack is as
-// deep after a million screens as after one.
+// The dispatch loop: the one place that turns a screen's name into its code,
+// and so the one place that includes every place's screens. Screens hand back
+// the next screen instead of calling it, so the stack is as deep after a
+// million screens as after one.
 #include "shell/screen_machine.h"
 
-#include "shell/screens.h"
+#include "combat/combat_screens.h"
+#include "extras/extras_screens.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_screens.h"
+#include "town/bar/bar_screens.h"
+#include "town/town_screens.h"
 
 namespace kb {
 
-Screen runScreen(Screen screen, Console& console, GameState& state) {
+namespace {
+
+// A place whose screens are still being built says so and goes back to the
+// menu, rather than leaving the player in front of nothing.
+Screen stillBeingBuilt(ScreenContext& context) {
+  Console& console = context.console;
+  console.setColor(12);
+  console.printLine();
+  console.printLine(notAvailableNotice);
+  console.waitAnyKey();
+  return Screen::hub;
+}
+
+}  // namespace
+
+Screen runScreen(Screen screen, ScreenContext& context) {
   // No default: the compiler names any screen left out of this switch.
   switch (screen) {
-    case Screen::titleScreen: return titleScreen(console, state);
-    case Screen::hub: return hub(console, state);
-    case Screen::firstMenu: return firstMenu(console, state);
-    case Screen::mainMenu: return mainMenu(console, state);
-    case Screen::firstQuitPrompt: return firstQuitPrompt(console, state);
-    case Screen::newCharacter: return newCharacter(console, state);
-    case Screen::quitPrompt: return quitPrompt(console, state);
-    case Screen::instructionsScreen: return instructionsScreen(console, state);
-    case Screen::helpScreen: return helpScreen(console, state);
-    case Screen::playerListScreen: return playerListScreen(console, state);
-    case Screen::toiletScene: return toiletScene(console, state);
+    case Screen::titleScreen: return titleScreen(context);
+    case Screen::hub: return hub(context);
+    case Screen::firstMenu: return firstMenu(context);
+    case Screen::mainMenu: return mainMenu(context);
+    case Screen::firstQuitPrompt: return firstQuitPrompt(context);
+    case Screen::newCharacter: return newCharacter(context);
+    case Screen::quitPrompt: return quitPrompt(context);
+    case Screen::instructionsScreen: return instructionsScreen(context);
+    case Screen::helpScreen: return helpScreen(context);
+    case Screen::playerListScreen: return playerListScreen(context);
+    case Screen::toiletScene: return toiletScene(context);
 
-    // Places not built yet lead straight back to the menu.
     case Screen::bankMenu:
     case Screen::depositScreen:
     case Screen::withdrawalScreen:
@@ -50,17 +70,19 @@ Screen runScreen(Screen screen, Console& console, GameState& state) {
     case Screen::deathScreen:
     case Screen::escapeFromDeath:
     case Screen::godEncounter:
+    case Screen::godEncounterLines:
     case Screen::godFightScreen:
+    case Screen::godFightTurn:
     case Screen::coolThingsDemo:
-      return Screen::hub;
+      return stillBeingBuilt(context);
   }
   return Screen::hub;
 }
 
-void runGame(Console& console, GameState& state, Screen first) {
+void runGame(ScreenContext& context, Screen first) {
   Screen screen = first;
   try {
-    for (;;) screen = runScreen(screen, console, state);
+    for (;;) screen = runScreen(screen, context);
   } catch (const ProgramEnd&) {
     // endProgram has already left the terminal as it should be.
   }

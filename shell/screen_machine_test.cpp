@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include "shell/screen_helpers.h"
 
 #include "tests/harness/session.h"
 
@@ -22,6 +26,7 @@ TEST(ScreenMachine, ThousandsOfMenuRoundTripsKeepTheStackFlat) {
   Session session;
   session.line("");  // the title
   for (int trip = 0; trip < roundTrips; ++trip) session.line("x");  // unrecognised: back to the hub
+  session.hangUp();
 
   // The stack grows downwards: the deepest frame has the lowest address.
   std::uintptr_t deepestEarly = std::numeric_limits<std::uintptr_t>::max();
@@ -33,7 +38,7 @@ TEST(ScreenMachine, ThousandsOfMenuRoundTripsKeepTheStackFlat) {
     if (++reads <= earlyReads) deepestEarly = deepest;
   };
 
-  runGame(session.console, session.state);
+  runGame(session.context);
 
   EXPECT_TRUE(session.terminal.scriptDone());
   // The title and one clear of the hub per trip: the loop really ran them all.
@@ -45,9 +50,36 @@ TEST(ScreenMachine, ThousandsOfMenuRoundTripsKeepTheStackFlat) {
 TEST(ScreenMachine, RunGameEndsQuietlyWhenTheProgramEnds) {
   Session session;
   session.line("").line("q").line("y");
-  runGame(session.console, session.state);
+  runGame(session.context);
   EXPECT_TRUE(session.terminal.scriptDone());
   EXPECT_EQ(session.row(1), "Are you sure (Y/N)? y");
+}
+
+// Every screen the game names runs its own code. A place still being built
+// says so instead; the list below is what is left, so a screen that exists
+// but is not wired into the dispatch fails here.
+TEST(ScreenMachine, EveryScreenIsWiredToItsOwnCode) {
+  const std::vector<Screen> stillBeingBuilt = {
+      Screen::bankMenu,        Screen::depositScreen,   Screen::withdrawalScreen, Screen::robberyScreen,
+      Screen::fieldsScreen,    Screen::masterScreen,    Screen::barHall,          Screen::armoryMenu,
+      Screen::weaponList,      Screen::buyPrompt,       Screen::storyCorner,      Screen::dobbsStory,
+      Screen::mortStory,       Screen::stallChooser,    Screen::firstStall,       Screen::secondStall,
+      Screen::zlapScene,       Screen::bartenderScreen, Screen::headRubScreen,    Screen::songScreen,
+      Screen::foodMenu,        Screen::enemyMenu,       Screen::healersHut,       Screen::monsterFight,
+      Screen::deathScreen,     Screen::escapeFromDeath, Screen::godEncounter,     Screen::godEncounterLines,
+      Screen::godFightScreen,  Screen::godFightTurn,    Screen::coolThingsDemo,
+  };
+  for (Screen screen : allScreens) {
+    Session session;
+    session.run(Screen::titleScreen);
+    session.state.sexAnswer = "m";
+    session.state.sexCode = 1;
+    session.line("x").anyKey().hangUp();
+    session.run(screen);
+    const bool saysBeingBuilt = session.findRow(std::string(notAvailableNotice)) != 0;
+    const bool listed = std::find(stillBeingBuilt.begin(), stillBeingBuilt.end(), screen) != stillBeingBuilt.end();
+    EXPECT_EQ(saysBeingBuilt, listed) << "screen " << static_cast<int>(screen);
+  }
 }
 
 }  // namespace

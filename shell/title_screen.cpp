@@ -1,6 +1,7 @@
 // The title screen: the first screen of a run. It gives the game state its
 // start values, shows the game's name and waits for Enter.
-#include "shell/screens.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_screens.h"
 
 namespace kb {
 
@@ -30,17 +31,17 @@ void setStartValues(GameState& state) {
 
 }  // namespace
 
-Screen titleScreen(Console& console, GameState& state) {
+Screen titleScreen(ScreenContext& context) {
+  auto& [console, state, settings] = context;
   setStartValues(state);
 
   console.clearScreen();
-  console.printLine();
-  console.printLine();
+  printEmptyLines(console, 2);
   console.setColor(10);
   console.printLine();
   console.printLine("                               Knuckleboondock");
   console.setColor(12);
-  for (int line = 0; line < 5; ++line) console.printLine();
+  printEmptyLines(console, 5);
   console.printLine("                          (Press Return To Continue)");
 
   console.waitEnter();

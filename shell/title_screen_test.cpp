@@ -84,7 +84,7 @@ TEST(TitleScreen, OnlyEnterContinues) {
   Session withoutEnter;
   withoutEnter.type("a").type("\x1b").pause().type("\x1b[A");
   EXPECT_EQ(withoutEnter.run(Screen::titleScreen), std::nullopt);
-  EXPECT_TRUE(withoutEnter.ended);
+  EXPECT_TRUE(withoutEnter.ranDry);  // still waiting for Enter
 }
 
 }  // namespace

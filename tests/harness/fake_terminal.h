@@ -1,5 +1,8 @@
 // A scripted terminal for tests: the bytes a player types, queued in chunks
 // with pauses between them, and everything the console writes, recorded.
+// A script that runs out is not a hang-up: a read past its end throws
+// ScriptRanDry, so a screen that should have ended the program but waits
+// for more keys instead is caught. hangUp() scripts the end of input.
 #pragma once
 
 #include <deque>
@@ -13,6 +16,10 @@
 
 namespace kb::testing {
 
+// Thrown by a read after the last scripted event. Deliberately not a
+// std::exception, so that nothing in the game can swallow it.
+struct ScriptRanDry {};
+
 class FakeTerminal final : public Terminal {
  public:
   explicit FakeTerminal(Charset charset = Charset::utf8,
@@ -24,6 +31,8 @@ class FakeTerminal final : public Terminal {
   // Time passing with nothing typed: a waiting read times out here.
   void pause() { script_.emplace_back(Pause{}); }
   void resize(TerminalSize size) { script_.emplace_back(size); }
+  // The connection ends: end of input, as a dropped caller gives.
+  void hangUp() { script_.emplace_back(HangUp{}); }
   bool scriptDone() const { return script_.empty(); }
 
   // Called on every read; lets a test look at the program from inside a wait.
@@ -31,7 +40,7 @@ class FakeTerminal final : public Terminal {
 
   TerminalInput read(std::optional<std::chrono::milliseconds>) override {
     if (onRead) onRead();
-    if (script_.empty()) return {TerminalInput::Event::closed, {}};
+    if (script_.empty()) throw ScriptRanDry{};
     auto next = std::move(script_.front());
     script_.pop_front();
     if (auto* bytes = std::get_if<std::string>(&next)) return {TerminalInput::Event::bytes, std::move(*bytes)};
@@ -39,26 +48,23 @@ class FakeTerminal final : public Terminal {
       size_ = *size;
       return {TerminalInput::Event::resized, {}};
     }
+    if (std::holds_alternative<HangUp>(next)) return {TerminalInput::Event::closed, {}};
     return {TerminalInput::Event::timedOut, {}};
   }
-  void write(std::string_view bytes) override {
-    written_.append(bytes);
-    ++writes_;
-  }
+  void write(std::string_view bytes) override { written_.append(bytes); }
   std::optional<TerminalSize> size() const override { return size_; }
   Charset charset() const override { return charset_; }
 
   const std::string& written() const { return written_; }
-  std::size_t writes() const { return writes_; }
   void clearWritten() { written_.clear(); }
 
  private:
   struct Pause {};
+  struct HangUp {};
   Charset charset_;
   std::optional<TerminalSize> size_;
-  std::deque<std::variant<std::string, Pause, TerminalSize>> script_;
+  std::deque<std::variant<std::string, Pause, HangUp, TerminalSize>> script_;
   std::string written_;
-  std::size_t writes_ = 0;
 };
 
 // A clock that shows whatever time the test sets.

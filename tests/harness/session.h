@@ -2,22 +2,57 @@
 // read the screen model as the player would see it.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/random.h"
 #include "shell/game_state.h"
 #include "shell/screen.h"
+#include "shell/screen_context.h"
 #include "shell/screen_machine.h"
+#include "shell/settings.h"
 #include "tests/harness/fake_terminal.h"
 
 namespace kb::testing {
 
+// One wanted roll: a die of `sides` sides coming up `value`.
+struct Roll {
+  int sides;
+  int value;
+};
+
+// The first generator state from which the rolls come up in this order, each
+// as INT(rnd() * sides) + 1. Lets a fight test say "the monster is 9 and hits
+// for 5" instead of recomputing the generator.
+inline std::uint32_t stateGivingRolls(std::initializer_list<Roll> rolls) {
+  for (std::uint32_t start = 0; start < (1u << 24); ++start) {
+    Random random;
+    random.setState(start);
+    bool matches = true;
+    for (const Roll& wanted : rolls) {
+      const int value = static_cast<int>(random.next() * static_cast<float>(wanted.sides)) + 1;
+      if (value != wanted.value) {
+        matches = false;
+        break;
+      }
+    }
+    if (matches) return start;
+  }
+  throw std::logic_error("no generator state gives these rolls");
+}
+
 class Session {
  public:
-  explicit Session(Charset charset = Charset::utf8) : terminal(charset), console(terminal, clock) {}
+  explicit Session(Charset charset = Charset::utf8)
+      : terminal(charset), console(terminal, clock), context{console, state, settings} {
+    settings.charset = charset;
+  }
 
   // Typed text, UTF-8 as a player's terminal sends it.
   Session& type(const std::string& text) {
@@ -33,19 +68,33 @@ class Session {
   // A key for a "press any key" wait. (Enter is "\r", Up "\x1b[A"; a lone
   // Esc is "\x1b" followed by pause().)
   Session& anyKey() { return type(" "); }
-
-  // Runs one screen; empty when the program ended in it.
-  std::optional<Screen> run(Screen screen) {
-    try {
-      return runScreen(screen, console, state);
-    } catch (const ProgramEnd&) {
-      ended = true;
-      return std::nullopt;
-    }
+  // The caller goes away: end of input.
+  Session& hangUp() {
+    terminal.hangUp();
+    return *this;
   }
 
-  // Runs screens from `screen` until `target` is next, the program ends or
-  // `limit` screens have run; returns the screens that ran.
+  // The next rolls of the generator come up as given.
+  Session& rigRolls(std::initializer_list<Roll> rolls) {
+    console.random().setState(stateGivingRolls(rolls));
+    return *this;
+  }
+
+  // Runs one screen; empty when the program ended in it (`ended`) or when
+  // the screen wanted more keys than the script holds (`ranDry`).
+  std::optional<Screen> run(Screen screen) {
+    try {
+      return runScreen(screen, context);
+    } catch (const ProgramEnd&) {
+      ended = true;
+    } catch (const ScriptRanDry&) {
+      ranDry = true;
+    }
+    return std::nullopt;
+  }
+
+  // Runs screens from `screen` until `target` is next, the program ends, the
+  // script runs dry or `limit` screens have run; returns the screens that ran.
   std::vector<Screen> runUntil(Screen screen, Screen target, int limit = 1000) {
     std::vector<Screen> trail;
     std::optional<Screen> next = screen;
@@ -77,7 +126,10 @@ class Session {
   FakeTerminal terminal;
   Console console;
   GameState state;
+  Settings settings;
+  ScreenContext context;
   bool ended = false;
+  bool ranDry = false;
   std::optional<Screen> last;
 };
 
