@@ -53,6 +53,11 @@ int digitCount(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
 void appendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+int cursorPositionCost(int row, int column) {
+  if (row == 1 && column == 1) return 3;
+  return 3 + digitCount(row) + (column == 1 ? 0 : 1 + digitCount(column));
+}
+
 std::string cursorPosition(int row, int column) {
   std::string out = "\x1b[";
   if (row != 1 || column != 1) appendNumber(out, row);
@@ -84,7 +89,7 @@ int foregroundParameter(Colour colour, Charset charset) {
 class Frame {
  public:
   Frame(const ScreenModel& model, const TerminalPicture& picture, Charset charset)
-      : model_(model), picture_(picture), charset_(charset) {}
+      : model_(model), picture_(picture), charset_(charset), utf8Glyphs_(utf8Glyphs()) {}
 
   // The modes the game plays in, on a terminal in an unknown state.
   void setUp() {
@@ -147,7 +152,7 @@ class Frame {
   }
 
   int glyphLength(std::uint8_t code) const {
-    return charset_ == Charset::utf8 ? static_cast<int>(utf8Glyphs()[code].size()) : 1;
+    return charset_ == Charset::utf8 ? static_cast<int>(utf8Glyphs_[code].size()) : 1;
   }
 
   std::uint8_t firstColour() const {
@@ -198,7 +203,7 @@ class Frame {
     if (cursor && *cursor == std::pair{row, column}) return;
     enum class Move { position, forward, backSpaces, cursorBack, carriageReturn, lineFeeds };
     Move best = Move::position;
-    int bestCost = static_cast<int>(cursorPosition(row, column).size());
+    int bestCost = cursorPositionCost(row, column);
     Forward tail;
     // Relative moves only when strictly cheaper: a position is exact
     // whatever the terminal made of what came before.
@@ -315,7 +320,7 @@ class Frame {
 
   void appendGlyph(std::uint8_t code) {
     if (charset_ == Charset::utf8) {
-      out_ += utf8Glyphs()[code];
+      out_ += utf8Glyphs_[code];
       return;
     }
     // Raw CP437, except the bytes a terminal would act on instead of showing.
@@ -331,6 +336,7 @@ class Frame {
   const ScreenModel& model_;
   TerminalPicture picture_;
   Charset charset_;
+  const std::array<std::string, 256>& utf8Glyphs_;
   std::string out_;
 };
 

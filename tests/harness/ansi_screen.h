@@ -1,6 +1,6 @@
 // A small terminal emulator for tests: it understands the ANSI subset the
-// renderer sends (SGR, CUP, CUF, CUB, BS, CR, LF in a scroll region, ED 2, EL,
-// DECSTBM, DECAWM) and keeps glyphs and colours, so a test can check that what
+// renderer sends (SGR, CUP, CUU, CUD, CUF, CUB, BS, CR, LF in a scroll region,
+// ED, EL, DECSTBM, DECAWM) and keeps glyphs and colours, so a test can check that what
 // reaches the terminal shows exactly what the console's model holds.
 #pragma once
 
@@ -145,6 +145,12 @@ class AnsiScreen {
         row_ = number(0, 1);
         column_ = number(1, 1);
         break;
+      case 'A':
+        row_ = std::max(top_, row_ - number(0, 1));
+        break;
+      case 'B':
+        row_ = std::min(bottom_, row_ + number(0, 1));
+        break;
       case 'C':
         column_ = std::min(columns_, column_ + number(0, 1));
         break;
@@ -152,8 +158,14 @@ class AnsiScreen {
         column_ = std::max(1, std::min(column_, columns_) - number(0, 1));
         break;
       case 'J':
-        for (auto& cell : cells_) cell = Glyph{};
-        if (dialect_ == Dialect::homing) row_ = column_ = 1;
+        if (number(0, 0) == 2) {
+          for (auto& cell : cells_) cell = Glyph{};
+          if (dialect_ == Dialect::homing) row_ = column_ = 1;
+        } else if (number(0, 0) == 0) {
+          for (std::size_t k = index(row_, std::min(column_, columns_)); k < cells_.size(); ++k) cells_[k] = Glyph{};
+        } else {
+          throw std::runtime_error("unexpected erase " + std::to_string(number(0, 0)));
+        }
         break;
       case 'K':
         for (int c = column_; c <= columns_; ++c) cells_[index(row_, c)] = Glyph{};
