@@ -11,13 +11,14 @@
 //                            colour and ends with 40, a black background.
 //   ESC [ r ; c H            cursor position (ESC [ r H for column 1, ESC [ H
 //                            for the top left corner)
-//   ESC [ n C                cursor forward n columns (ESC [ C for one)
-//   ESC [ n D                cursor back n columns (ESC [ D for one)
+//   ESC [ n A / B / C / D    cursor up / down / forward / back n (ESC [ A
+//                            and so on for one)
 //   BS                       cursor back one column
 //   CR                       cursor to column 1
 //   LF                       cursor one row down, sent only in column 1 (after
 //                            CR), so a terminal that reads it as CR LF agrees
 //   ESC [ 2 J                erase the display (on black)
+//   ESC [ J                  erase from the cursor to the end of the display
 //   ESC [ K                  erase the rest of a row (on black)
 //   LF on row 24             scroll rows 1-24 up by one
 //   ESC [ 1 ; 24 r           scroll region rows 1-24, so row 25 is never touched
@@ -120,17 +121,25 @@ class Frame {
   }
 
   void drawDifferences() {
+    // The last row with text in the model; below it, everything is blank.
+    int lastRow = textRows;
+    while (lastRow > 0 && rowBlank(lastRow)) --lastRow;
     for (int row = 1; row <= textRows; ++row) {
       int lastUsed = columns;
       while (lastUsed > 0 && model_.cell(row, lastUsed).code == ' ') --lastUsed;
       for (int column = 1; column <= columns; ++column) {
         if (looksSame(model_.cell(row, column), shown(row, column))) continue;
-        if (column > lastUsed) {
-          eraseRest(row, column);
-          break;
+        if (column <= lastUsed) {
+          moveTo(row, column);
+          put(row, column);
+          continue;
         }
-        moveTo(row, column);
-        put(row, column);
+        if (row >= lastRow && textShownBelow(row)) {
+          eraseBelow(row, column);
+          return;
+        }
+        eraseRest(row, column);
+        break;
       }
     }
   }
@@ -180,7 +189,7 @@ class Frame {
   Forward forward(int row, int from, int to) const {
     if (from == to) return {};
     const int gap = to - from;
-    const int cursorForward = gap == 1 ? 3 : 3 + digitCount(gap);
+    const int cursorForward = countedMoveCost(gap);
     if (const auto reprint = reprintCost(row, from, to, cursorForward)) return {*reprint, Step::reprint};
     return {cursorForward, Step::cursorForward};
   }
@@ -192,69 +201,119 @@ class Frame {
       for (int column = from; column < to; ++column) put(row, column);
       return;
     }
-    out_ += "\x1b[";
-    if (to - from > 1) appendNumber(out_, to - from);
-    out_ += 'C';
+    appendCountedMove(to - from, 'C');
     picture_.cursor = std::pair{row, to};
+  }
+
+  enum class Vertical { none, lineFeeds, cursorDown, cursorUp };
+  enum class Horizontal { none, forward, backSpaces, cursorBack, carriageReturn };
+  struct Move {
+    Vertical vertical = Vertical::none;
+    Horizontal horizontal = Horizontal::none;
+    Forward forward;
+    int cost = 0;
+  };
+
+  // ESC [ n followed by a letter, with n left out for one.
+  static int countedMoveCost(int count) { return count == 1 ? 3 : 3 + digitCount(count); }
+
+  // Adds the cheapest way along `row` from column `from` to column `to`.
+  void addHorizontal(Move& move, int row, int from, int to) const {
+    if (from < to) {
+      move.horizontal = Horizontal::forward;
+      move.forward = forward(row, from, to);
+      move.cost += move.forward.cost;
+    } else if (from > to) {
+      const int back = from - to;
+      move.horizontal = Horizontal::backSpaces;
+      int cost = back;
+      if (countedMoveCost(back) < cost) {
+        move.horizontal = Horizontal::cursorBack;
+        cost = countedMoveCost(back);
+      }
+      const Forward fromStart = forward(row, 1, to);
+      if (1 + fromStart.cost < cost) {
+        move.horizontal = Horizontal::carriageReturn;
+        move.forward = fromStart;
+        cost = 1 + fromStart.cost;
+      }
+      move.cost += cost;
+    }
+  }
+
+  void appendCountedMove(int count, char letter) {
+    out_ += "\x1b[";
+    if (count > 1) appendNumber(out_, count);
+    out_ += letter;
   }
 
   void moveTo(int row, int column) {
     auto& cursor = picture_.cursor;
     if (cursor && *cursor == std::pair{row, column}) return;
-    enum class Move { position, forward, backSpaces, cursorBack, carriageReturn, lineFeeds };
-    Move best = Move::position;
-    int bestCost = cursorPositionCost(row, column);
-    Forward tail;
     // Relative moves only when strictly cheaper: a position is exact
     // whatever the terminal made of what came before.
-    const auto consider = [&](Move move, int cost, Forward after = {}) {
-      if (cost + after.cost < bestCost) {
-        best = move;
-        bestCost = cost + after.cost;
-        tail = after;
-      }
-    };
+    std::optional<Move> best;
+    int bestCost = cursorPositionCost(row, column);
     if (cursor) {
       const auto [fromRow, fromColumn] = *cursor;
-      if (row == fromRow && column > fromColumn) {
-        consider(Move::forward, 0, forward(row, fromColumn, column));
-      } else if (row == fromRow) {
-        const int back = fromColumn - column;
-        consider(Move::backSpaces, back);
-        consider(Move::cursorBack, back == 1 ? 3 : 3 + digitCount(back));
-        consider(Move::carriageReturn, 1, forward(row, 1, column));
+      const auto consider = [&](Vertical vertical, int verticalCost, int columnAfter) {
+        Move move{vertical, Horizontal::none, {}, verticalCost};
+        addHorizontal(move, row, columnAfter, column);
+        if (move.cost < bestCost) {
+          best = move;
+          bestCost = move.cost;
+        }
+      };
+      if (row == fromRow) {
+        consider(Vertical::none, 0, fromColumn);
       } else if (row > fromRow) {
-        consider(Move::lineFeeds, (fromColumn == 1 ? 0 : 1) + row - fromRow, forward(row, 1, column));
+        consider(Vertical::lineFeeds, (fromColumn == 1 ? 0 : 1) + row - fromRow, 1);
+        consider(Vertical::cursorDown, countedMoveCost(row - fromRow), fromColumn);
+      } else {
+        consider(Vertical::cursorUp, countedMoveCost(fromRow - row), fromColumn);
       }
     }
-    switch (best) {
-      case Move::position:
-        out_ += cursorPosition(row, column);
-        cursor = std::pair{row, column};
-        return;
-      case Move::forward:
+    if (!best) {
+      out_ += cursorPosition(row, column);
+      cursor = std::pair{row, column};
+      return;
+    }
+    switch (best->vertical) {
+      case Vertical::none:
         break;
-      case Move::backSpaces:
-        out_.append(static_cast<std::size_t>(cursor->second - column), '\b');
-        cursor = std::pair{row, column};
-        return;
-      case Move::cursorBack:
-        out_ += "\x1b[";
-        if (cursor->second - column > 1) appendNumber(out_, cursor->second - column);
-        out_ += 'D';
-        cursor = std::pair{row, column};
-        return;
-      case Move::carriageReturn:
-        out_ += '\r';
-        cursor = std::pair{row, 1};
-        break;
-      case Move::lineFeeds:
+      case Vertical::lineFeeds:
         if (cursor->second != 1) out_ += '\r';
         out_.append(static_cast<std::size_t>(row - cursor->first), '\n');
         cursor = std::pair{row, 1};
         break;
+      case Vertical::cursorDown:
+        appendCountedMove(row - cursor->first, 'B');
+        cursor->first = row;
+        break;
+      case Vertical::cursorUp:
+        appendCountedMove(cursor->first - row, 'A');
+        cursor->first = row;
+        break;
     }
-    goForward(row, column, tail.step);
+    switch (best->horizontal) {
+      case Horizontal::none:
+        break;
+      case Horizontal::forward:
+        goForward(row, column, best->forward.step);
+        break;
+      case Horizontal::backSpaces:
+        out_.append(static_cast<std::size_t>(cursor->second - column), '\b');
+        break;
+      case Horizontal::cursorBack:
+        appendCountedMove(cursor->second - column, 'D');
+        break;
+      case Horizontal::carriageReturn:
+        out_ += '\r';
+        cursor = std::pair{row, 1};
+        goForward(row, column, best->forward.step);
+        break;
+    }
+    cursor = std::pair{row, column};
   }
 
   // Prints the model's cell under the cursor.
@@ -269,6 +328,27 @@ class Frame {
     shown(row, column) = cell;
     // With autowrap off the cursor stays on column 80 after printing there.
     picture_.cursor = std::pair{row, std::min(column + 1, columns)};
+  }
+
+  bool rowBlank(int row) const {
+    for (int column = 1; column <= columns; ++column)
+      if (model_.cell(row, column).code != ' ') return false;
+    return true;
+  }
+
+  bool textShownBelow(int row) {
+    for (int below = row + 1; below <= textRows; ++below)
+      for (int column = 1; column <= columns; ++column)
+        if (shown(below, column).code != ' ') return true;
+    return false;
+  }
+
+  // The model is blank from here to the end of the screen, the terminal not.
+  void eraseBelow(int row, int column) {
+    moveTo(row, column);
+    if (!picture_.colour) setColour(7);
+    out_ += "\x1b[J";
+    std::fill(picture_.cells.begin() + (row - 1) * columns + column - 1, picture_.cells.end(), blank);
   }
 
   // The row is blank in the model from `column` on, but not on the terminal.
