@@ -30,7 +30,7 @@ void Console::flush() { renderer_.render(screen_); }
 std::optional<Key> Console::nextKey(Wait wait) {
   for (;;) {
     if (auto key = decoder_.next()) {
-      // Ctrl-C ends the game at any prompt, as Ctrl-Break did.
+      // Ctrl-C ends the game at any prompt.
       if (*key == Key::character(codes::ctrlC)) endProgram();
       return key;
     }

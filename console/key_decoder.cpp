@@ -37,14 +37,14 @@ ScanCode letterKey(std::uint8_t finalByte) {
     case 'R': return ScanCode::f3;
     case 'S': return ScanCode::f4;
     case 'Z': return ScanCode::shiftTab;
-    // The keypad's 5 with Num Lock off: E from most terminals, G from some.
+    // The keypad's 5 with Num Lock off comes as E or as G.
     case 'E': case 'G': return ScanCode::keypadFive;
     default: return ScanCode::unknown;
   }
 }
 
 // The key of CSI n ~ (with or without modifiers after the n). F13 and up
-// (25 and up) have no PC key.
+// (25 and up) have no scan code of their own.
 ScanCode tildeKey(int number) {
   switch (number) {
     case 1: case 7: return ScanCode::home;
@@ -85,7 +85,7 @@ void KeyDecoder::timeOut() {
       keys_.push_back(keys::escape);
       return;
     case State::sequence:
-    case State::linuxFunctionKey:
+    case State::doubleBracketKey:
       // A sequence cut short is dropped rather than let out as characters:
       // its tail may still arrive late, and none of it was typed as text.
       state_ = State::ground;
@@ -104,7 +104,7 @@ std::optional<std::chrono::milliseconds> KeyDecoder::pendingWait() const {
   switch (state_) {
     case State::escape:
     case State::sequence:
-    case State::linuxFunctionKey:
+    case State::doubleBracketKey:
       return escapeWait;
     case State::ground:
     case State::utf8Character:
@@ -126,7 +126,7 @@ void KeyDecoder::decode(std::uint8_t byte) {
     case State::ground: decodeGround(byte); return;
     case State::escape: decodeAfterEscape(byte); return;
     case State::sequence: decodeInSequence(byte); return;
-    case State::linuxFunctionKey: decodeLinuxFunctionKey(byte); return;
+    case State::doubleBracketKey: decodeDoubleBracketKey(byte); return;
     case State::utf8Character: decodeUtf8Continuation(byte); return;
   }
 }
@@ -206,7 +206,7 @@ void KeyDecoder::decodeInSequence(std::uint8_t byte) {
   if (isFinalByte(byte)) {
     state_ = State::ground;
     if (introducer_ == controlSequenceIntroducer && byte == '[' && emptySequence_) {
-      state_ = State::linuxFunctionKey;
+      state_ = State::doubleBracketKey;
       return;
     }
     finishSequence(byte);
@@ -232,7 +232,7 @@ void KeyDecoder::finishSequence(std::uint8_t finalByte) {
   keys_.push_back(Key::extended(scan));
 }
 
-void KeyDecoder::decodeLinuxFunctionKey(std::uint8_t byte) {
+void KeyDecoder::decodeDoubleBracketKey(std::uint8_t byte) {
   state_ = State::ground;
   if (byte >= 'A' && byte <= 'E') {
     keys_.push_back(Key::extended(static_cast<ScanCode>(static_cast<int>(ScanCode::f1) + (byte - 'A'))));
@@ -282,7 +282,7 @@ void KeyDecoder::decodeUtf8Continuation(std::uint8_t byte) {
   continuationHigh_ = 0xBF;
   if (--continuationsDue_ > 0) return;
   state_ = State::ground;
-  // The PC's glyphs for the control codes (♥ for 3, ♪ for 13, ...) would act
+  // The glyphs of the control codes (♥ for 3, ♪ for 13, ...) would act
   // as Ctrl-C, Enter or Esc if they became their codes, so a pasted glyph of
   // a control code is dropped; so is code 0, which would read as the start
   // of an extended key.

@@ -40,7 +40,7 @@ class KeyDecoder {
     ground,            // between keys
     escape,            // an ESC with nothing behind it yet
     sequence,          // inside a CSI or SS3 sequence
-    linuxFunctionKey,  // after the Linux console's ESC [ [
+    doubleBracketKey,  // after ESC [ [, which A to E make F1 to F5
     utf8Character,     // inside a multi-byte UTF-8 character
   };
 
@@ -48,7 +48,7 @@ class KeyDecoder {
   void decodeGround(std::uint8_t byte);
   void decodeAfterEscape(std::uint8_t byte);
   void decodeInSequence(std::uint8_t byte);
-  void decodeLinuxFunctionKey(std::uint8_t byte);
+  void decodeDoubleBracketKey(std::uint8_t byte);
   void decodeUtf8Continuation(std::uint8_t byte);
   void startUtf8Character(std::uint8_t lead);
   void finishSequence(std::uint8_t finalByte);

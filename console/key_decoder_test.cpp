@@ -83,7 +83,7 @@ const std::vector<Case> cases = {
     {"editing keys", Charsets::both, "\033[2~\033[3~\033[5~\033[6~", {insert, del, pageUp, pageDown}},
     {"F1-F4", Charsets::both, "\033OP\033OQ\033OR\033OS\033[11~\033[12~\033[13~\033[14~",
      {f(1), f(2), f(3), f(4), f(1), f(2), f(3), f(4)}},
-    {"Linux console F1-F5", Charsets::both, "\033[[A\033[[B\033[[C\033[[D\033[[E", {f(1), f(2), f(3), f(4), f(5)}},
+    {"ESC [ [ A-E are F1-F5", Charsets::both, "\033[[A\033[[B\033[[C\033[[D\033[[E", {f(1), f(2), f(3), f(4), f(5)}},
     {"F5-F12", Charsets::both, "\033[15~\033[17~\033[18~\033[19~\033[20~\033[21~\033[23~\033[24~",
      {f(5), f(6), f(7), f(8), f(9), f(10), f(11), f(12)}},
     {"modifiers are ignored", Charsets::both, "\033[1;5A\033[3;2~\033[1;2P\033[15;5~\033[1;3H",

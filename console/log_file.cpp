@@ -1,5 +1,5 @@
 // Appending to the player log: one locked, whole write per entry, and the
-// PC's file errors as the player saw them.
+// messages a player sees when it fails.
 #include "console/log_file.h"
 
 #include <fcntl.h>

@@ -212,7 +212,7 @@ class AnsiScreen {
     } else {
       throw std::runtime_error("unexpected SGR " + std::to_string(n));
     }
-    // Bold shows the bright half, as the PC's terminals do.
+    // Bold shows the bright half.
     colour_ = foreground_ | (bold_ ? 8 : 0) | (blinking_ ? 16 : 0);
   }
 
