@@ -28,6 +28,8 @@
 //   ESC [ ? 25 h             cursor shown at the end
 //
 // and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
+// A terminal too small for the game gets ESC [ 0 m, ESC [ ? 7 h, ESC [ H and
+// ESC [ 2 J, then a line of plain text asking for a larger one.
 // A frame sends only the cells that changed, in reading order, and gets from
 // one to the next by the cheapest of these moves, or by printing again the
 // cells in between when that is cheaper still.
