@@ -4,4 +4,20 @@
 
 #include "shell/screen_context.h"
 
-namespace kb {}  // namespace kb
+namespace kb {
+
+// combat/enemy_menu.cpp
+Screen enemyMenu(ScreenContext& context);
+Screen healersHut(ScreenContext& context);
+// combat/monster_fight.cpp
+Screen monsterFight(ScreenContext& context);
+// combat/death.cpp
+Screen deathScreen(ScreenContext& context);
+Screen escapeFromDeath(ScreenContext& context);
+// combat/god_fight.cpp
+Screen godEncounter(ScreenContext& context);
+Screen godEncounterLines(ScreenContext& context);
+Screen godFightScreen(ScreenContext& context);
+Screen godFightTurn(ScreenContext& context);
+
+}  // namespace kb

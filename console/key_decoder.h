@@ -16,8 +16,11 @@ namespace kb {
 
 class KeyDecoder {
  public:
-  // How long a lone Esc waits for the rest of an escape sequence.
-  static constexpr std::chrono::milliseconds escapeWait{50};
+  // How long a lone Esc waits for the rest of an escape sequence. A caller on
+  // telnet or ssh may get the ESC of a cursor key in one packet and the rest
+  // a round trip later; waiting less would turn the rest into typed text.
+  // Half a second is what readline waits at a shell prompt.
+  static constexpr std::chrono::milliseconds escapeWait{500};
   // How long an Alt-digit code waits for a further digit (the release of Alt
   // is not visible through a terminal; three digits end it at once).
   static constexpr std::chrono::milliseconds altCodeWait{1000};

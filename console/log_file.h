@@ -3,6 +3,7 @@
 // whole.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,15 @@ std::string fileErrorMessage(int error);
 
 class LogFile {
  public:
+  // How long opening waits for the lock another copy, or a reader, holds.
+  static constexpr std::chrono::seconds lockWait{3};
+
   // Opens (creating when missing) the file for appending. Output goes at its
   // end, or from the first Ctrl-Z (byte 26) among its last 128 bytes, which is
-  // written over. Throws FileError.
+  // written over. Only a plain file with one name is taken, reached through
+  // no symbolic link but those of the user the game runs as or of root: the
+  // log may sit in a directory that others can write to. Throws FileError,
+  // also when the lock is not had within lockWait.
   explicit LogFile(const std::string& fileName);
   ~LogFile();
   LogFile(const LogFile&) = delete;

@@ -1,5 +1,6 @@
 // LogFile on a real file system: appending, the Ctrl-Z rule, failures that
-// leave no half entry, the error messages, and many copies writing at once.
+// leave no half entry, the error messages, many copies writing at once, and
+// names planted to turn the log against its host.
 #include "console/log_file.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +12,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "console/posix_terminal.h"
 #include "tests/harness/temporary_directory.h"
 
 namespace kb {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // Each test runs in a fresh directory of its own.
 using LogFileTest = kb::testing::InTemporaryDirectory;
@@ -52,6 +62,46 @@ int thrownError(const std::function<void()>& action) {
     return failure.error;
   }
   return 0;
+}
+
+// How a child process ended: its exit status, or nothing when it had to be
+// killed because it still ran after `limit`.
+std::optional<int> exitStatusWithin(pid_t child, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (ended < 0 || std::chrono::steady_clock::now() > deadline) break;
+    ::usleep(2000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return std::nullopt;
+}
+
+// Runs `action` in a child process; the error it threw (0 for none), or
+// nothing when it hung.
+std::optional<int> errorInChild(const std::function<void()>& action, std::chrono::milliseconds limit = 20s) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(thrownError(action));
+  return exitStatusWithin(child, limit);
+}
+
+// Waits until the process waits for a lock: the kernel lists it with "->" in
+// /proc/locks.
+bool waitsForALock(pid_t process) {
+  const std::string waiting = " " + std::to_string(process) + " ";
+  for (int look = 0; look < 20000; ++look) {
+    int status = 0;
+    if (::waitpid(process, &status, WNOHANG) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("->") != std::string::npos && line.find(waiting) != std::string::npos) return true;
+    }
+    ::usleep(500);
+  }
+  return false;
 }
 
 TEST_F(LogFileTest, CreatesAMissingFileAndAppendsBehindEarlierOutput) {
@@ -120,22 +170,158 @@ TEST_F(LogFileTest, OpeningFailsWithTheSystemsError) {
   }
 }
 
-TEST_F(LogFileTest, AFullDeviceFailsAtClose) {
-  fs::create_symlink("/dev/full", "NAME.DAT");
-  LogFile file("NAME.DAT");
-  file.write("entry\r\n");
-  EXPECT_EQ(thrownError([&] { file.close(); }), ENOSPC);
+// What another user on a shared BBS host could leave in the game's directory
+// under the log's name. The victim stands for any file the game's user can
+// write; its mark would be cut away by the Ctrl-Z rule if the log reached it.
+// Every refusal leaves every file as it was and is reported as an access
+// error.
+TEST_F(LogFileTest, RefusesWhatIsNotAPlainFileOfOurs) {
+  constexpr uid_t anotherUser = 65534;
+  const std::string victimBytes = "precious\x1a";
+  const std::string entry = "entry\r\n";
+  std::vector<int> held;  // descriptors a case keeps open while the log is opened
+  const auto plantedLink = [](const std::string& target, const std::string& name) {
+    fs::create_symlink(target, name);
+    ASSERT_EQ(::lchown(name.c_str(), anotherUser, anotherUser), 0) << std::strerror(errno);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    int error;                // 0: the entry is written
+    std::string victimAfter;  // what the victim holds afterwards
+  };
+  const Case cases[] = {
+      {"a link of another user", [&] { plantedLink("victim", "NAME.DAT"); }, ELOOP, victimBytes},
+      {"our own link", [] { fs::create_symlink("victim", "NAME.DAT"); }, 0, "precious" + entry},
+      {"our own link to a link of another user",
+       [&] {
+         plantedLink("victim", "planted");
+         fs::create_symlink("planted", "NAME.DAT");
+       },
+       ELOOP, victimBytes},
+      {"a link of another user on the way of our own",
+       [&] {
+         fs::create_directory("logs");
+         fs::create_symlink("../victim", "logs/NAME.DAT");
+         plantedLink("logs", "shared");
+         fs::create_symlink("shared/NAME.DAT", "NAME.DAT");
+       },
+       ELOOP, victimBytes},
+      {"a FIFO nobody reads", [] { ASSERT_EQ(::mkfifo("NAME.DAT", 0666), 0); }, ENXIO, victimBytes},
+      {"a FIFO with a reader",
+       [&] {
+         ASSERT_EQ(::mkfifo("NAME.DAT", 0666), 0);
+         held.push_back(::open("NAME.DAT", O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+       },
+       ENXIO, victimBytes},
+      {"a device", [] { fs::create_symlink("/dev/null", "NAME.DAT"); }, ENXIO, victimBytes},
+      {"a directory", [] { fs::create_directory("NAME.DAT"); }, EISDIR, victimBytes},
+      {"a hard link", [] { fs::create_hard_link("victim", "NAME.DAT"); }, EMLINK, victimBytes},
+      {"a reader holding a shared lock",
+       [&] {
+         writeFile("NAME.DAT", "");
+         held.push_back(::open("NAME.DAT", O_RDONLY | O_CLOEXEC));
+         ASSERT_EQ(::flock(held.back(), LOCK_SH), 0);
+       },
+       EWOULDBLOCK, victimBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entryInDirectory : fs::directory_iterator(".")) fs::remove_all(entryInDirectory.path());
+    writeFile("victim", victimBytes);
+    c.prepare();
+    const auto pipeBytes = [&] {
+      std::string got;
+      char buffer[256];
+      for (int fd : held) {
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+      }
+      return got;
+    };
+
+    // In a child, so that a regression that hangs (on the FIFO, on the lock)
+    // fails the case instead of the whole run.
+    const std::optional<int> error = errorInChild([&] { append("NAME.DAT", entry); }, LogFile::lockWait + 10s);
+    if (!error) {
+      ADD_FAILURE() << "still opening long after the lock wait";
+    } else {
+      EXPECT_EQ(*error, c.error) << std::strerror(*error);
+      if (c.error != 0) {
+        EXPECT_EQ(fileErrorMessage(*error), "Path/File access error");
+      }
+    }
+    EXPECT_EQ(readFile("victim"), c.victimAfter);
+    EXPECT_EQ(pipeBytes(), "");
+    if (c.error == EWOULDBLOCK) {
+      EXPECT_EQ(readFile("NAME.DAT"), "");
+    }
+    for (int fd : held) ::close(fd);
+    held.clear();
+  }
+}
+
+// A hang-up while another copy holds the lock does not give up the entry the
+// player confirmed, and does not make the wait any longer than the bound.
+TEST_F(LogFileTest, AHangUpDuringTheLockWaitKeepsWaitingWithinTheBound) {
+  enum class Holder { releasesTheLock, keepsTheLock };
+  for (const Holder holder : {Holder::releasesTheLock, Holder::keepsTheLock}) {
+    const bool releases = holder == Holder::releasesTheLock;
+    SCOPED_TRACE(releases ? "the lock is released after the hang-up" : "the lock is kept");
+    writeFile("NAME.DAT", "old\r\n");
+    const int other = ::open("NAME.DAT", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The game's handlers, which turn a hang-up into the end of input
+      // rather than the end of the process.
+      int input[2];
+      int output[2];
+      if (::pipe(input) != 0 || ::pipe(output) != 0) ::_exit(100);
+      PosixTerminal terminal(Charset::utf8, input[0], output[1]);
+      ::_exit(thrownError([] { append("NAME.DAT", "new\r\n"); }));
+    }
+    ASSERT_TRUE(waitsForALock(child));
+    const auto started = std::chrono::steady_clock::now();
+    // Well into the wait, so that a wait begun again after the hang-up would
+    // run far past the bound.
+    std::this_thread::sleep_for(LogFile::lockWait / 2);
+    ASSERT_EQ(::kill(child, SIGHUP), 0);
+    if (releases) {
+      std::this_thread::sleep_for(100ms);
+      ::flock(other, LOCK_UN);
+    }
+    const std::optional<int> error = exitStatusWithin(child, 20s);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ::close(other);
+    ASSERT_TRUE(error.has_value());
+    if (releases) {
+      EXPECT_EQ(*error, 0) << std::strerror(*error);
+      EXPECT_EQ(readFile("NAME.DAT"), "old\r\nnew\r\n");
+    } else {
+      EXPECT_EQ(*error, EWOULDBLOCK) << std::strerror(*error);
+      EXPECT_EQ(readFile("NAME.DAT"), "old\r\n");
+      // The bound, with room for a machine busy with other work.
+      EXPECT_LT(waited, LogFile::lockWait + 1s);
+    }
+  }
 }
 
 // The file-size limit lets the first write in part and fails the rest, as a
-// disk that fills up in the middle of an entry would.
+// disk that fills up in the middle of an entry would. The terminal's own
+// handling of SIGXFSZ is what turns the limit into an error to handle.
 TEST_F(LogFileTest, AFailedWriteLeavesNoPartOfTheEntry) {
   const std::string before = "earlier entry\r\nending in a mark\x1a";
   writeFile("NAME.DAT", before);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    int input[2];
+    int output[2];
+    if (::pipe(input) != 0 || ::pipe(output) != 0) ::_exit(100);
+    PosixTerminal terminal(Charset::utf8, input[0], output[1]);
     const rlimit limit{static_cast<rlim_t>(before.size() + 10), static_cast<rlim_t>(before.size() + 10)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const int error = thrownError([] { append("NAME.DAT", std::string(1000, 'e')); });
@@ -143,7 +329,7 @@ TEST_F(LogFileTest, AFailedWriteLeavesNoPartOfTheEntry) {
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
   EXPECT_EQ(WEXITSTATUS(status), EFBIG);
   EXPECT_EQ(readFile("NAME.DAT"), before.substr(0, before.size() - 1));
 }
@@ -161,7 +347,9 @@ TEST_F(LogFileTest, ErrorMessagesAreThoseOfThePc) {
       {EMFILE, "Too many files"},      {ENFILE, "Too many files"},
       {EISDIR, "Path/File access error"}, {ELOOP, "Path/File access error"},
       {ENAMETOOLONG, "Path/File access error"}, {ETXTBSY, "Path/File access error"},
-      {EBUSY, "Path/File access error"}, {EIO, "Device I/O error"},
+      {EBUSY, "Path/File access error"}, {ENXIO, "Path/File access error"},
+      {EMLINK, "Path/File access error"}, {EWOULDBLOCK, "Path/File access error"},
+      {EIO, "Device I/O error"},
       {EBADF, "Device I/O error"},     {0, "Device I/O error"},
       {99999, "Device I/O error"},
   };
@@ -192,19 +380,7 @@ TEST_F(LogFileTest, LooksForCtrlZOnlyOnceItHoldsTheLock) {
   ASSERT_GE(child, 0);
   if (child == 0) ::_exit(thrownError([] { append("NAME.DAT", "waited\r\n"); }));
 
-  // The kernel lists a process waiting for a lock with "->" in /proc/locks.
-  const std::string waiting = " " + std::to_string(child) + " ";
-  bool blocked = false;
-  for (int look = 0; look < 20000 && !blocked; ++look) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "finished without waiting for the lock";
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-      if (line.find("->") != std::string::npos && line.find(waiting) != std::string::npos) blocked = true;
-    }
-    if (!blocked) ::usleep(500);
-  }
-  ASSERT_TRUE(blocked);
+  ASSERT_TRUE(waitsForALock(child)) << "finished without waiting for the lock";
   EXPECT_EQ(readFile("NAME.DAT"), "old\x1a");  // untouched while it waits
 
   ASSERT_EQ(::ftruncate(holder, 3), 0);

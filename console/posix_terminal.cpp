@@ -10,10 +10,13 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>  // INT_MAX, PIPE_BUF
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <iterator>
@@ -26,10 +29,12 @@ namespace {
 
 // Process-wide state: what the signal handlers and the terminate handler
 // reach, and the guard that lets only one PosixTerminal own it.
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+              std::atomic<std::int64_t>::is_always_lock_free);
 
 std::atomic<bool> instanceActive{false};
 std::atomic<int> stopSignal{0};  // the first SIGHUP, SIGTERM or SIGINT received
+std::atomic<std::int64_t> stopTime{0};  // when it came, on monotonicNanoseconds
 std::atomic<bool> resizePending{false};
 std::atomic<bool> emergencyDone{false};
 std::atomic<int> wakeReadFd{-1};
@@ -46,7 +51,12 @@ std::atomic<std::terminate_handler> previousTerminate{nullptr};
 // Lets the crash handlers run after a stack overflow.
 alignas(16) char alternateStack[64 * 1024];
 
-constexpr std::string_view resetSequence = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\r\n";
+// What the shell needs back from us when the program dies or is suspended:
+// colours, scroll region, autowrap and cursor reset, and the cursor on a line
+// of its own below the game's 24 rows (resetting the scroll region homes it
+// on some terminals).
+constexpr std::string_view resetSequence = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[24H\r\n";
+constexpr std::int64_t nanosecondsPerMillisecond = 1'000'000;
 
 termios rawFrom(termios modes) {
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
@@ -62,6 +72,20 @@ termios rawFrom(termios modes) {
 
 // Async-signal-safe pieces for the handlers.
 
+std::int64_t monotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Milliseconds left until `deadline`, for poll: never negative.
+int millisecondsUntil(std::int64_t deadline) {
+  const std::int64_t left = deadline - monotonicNanoseconds();
+  if (left <= 0) return 0;
+  const std::int64_t milliseconds = (left + nanosecondsPerMillisecond - 1) / nanosecondsPerMillisecond;
+  return static_cast<int>(std::min<std::int64_t>(milliseconds, INT_MAX));
+}
+
 void wake() {
   const int fd = wakeWriteFd.load();
   const char byte = 1;
@@ -70,9 +94,18 @@ void wake() {
   }
 }
 
+// Writes what the connection takes within stopDrainLimit: a handler that
+// waited for a connection nobody reads would keep the process from dying or
+// stopping.
 void writeAllFromHandler(int fd, std::string_view bytes) {
+  const std::int64_t deadline =
+      monotonicNanoseconds() + PosixTerminal::stopDrainLimit.count() * nanosecondsPerMillisecond;
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    pollfd writable{fd, POLLOUT, 0};
+    const int ready = poll(&writable, 1, millisecondsUntil(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (writable.revents & POLLOUT) == 0) return;
+    const ssize_t written = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
@@ -105,7 +138,7 @@ void unblock(int signal) {
 void onStop(int signal) {
   const int savedErrno = errno;
   int none = 0;
-  stopSignal.compare_exchange_strong(none, signal);
+  if (stopSignal.compare_exchange_strong(none, signal)) stopTime.store(monotonicNanoseconds());
   wake();
   errno = savedErrno;
 }
@@ -119,6 +152,9 @@ void onResize(int) {
 
 void onSuspend(int) {
   const int savedErrno = errno;
+  // The shell gets a plain terminal; the repaint after the continue sets the
+  // game's modes again.
+  if (const int output = terminalOutputFd.load(); output >= 0) writeAllFromHandler(output, resetSequence);
   applyTermios(originalTermios);
   struct sigaction stopByDefault {};
   stopByDefault.sa_handler = SIG_DFL;
@@ -146,7 +182,9 @@ void onContinue(int) {
   errno = savedErrno;
 }
 
-void onCrash(int signal) {
+// A crash, or a signal whose default ends the process: the terminal goes back
+// first, then the signal does what it would have done.
+void onFatal(int signal) {
   emergencyReset();
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
@@ -171,20 +209,49 @@ struct Disposition {
   void (*handler)(int);
   int flags;
 };
-constexpr Disposition dispositions[] = {
+constexpr Disposition namedDispositions[] = {
     {SIGHUP, onStop, 0},
     {SIGTERM, onStop, 0},
     {SIGINT, onStop, 0},
     {SIGWINCH, onResize, SA_RESTART},
     {SIGTSTP, onSuspend, SA_RESTART},
     {SIGCONT, onContinue, SA_RESTART},
+    // A write to a closed connection, or past a file-size limit (ulimit -f),
+    // then fails with an error the program handles: the log is cut back to
+    // its last whole entry and the terminal is given back.
     {SIGPIPE, nullptr, 0},
-    {SIGSEGV, onCrash, SA_ONSTACK},
-    {SIGBUS, onCrash, SA_ONSTACK},
-    {SIGFPE, onCrash, SA_ONSTACK},
-    {SIGILL, onCrash, SA_ONSTACK},
-    {SIGABRT, onCrash, SA_ONSTACK},
+    {SIGXFSZ, nullptr, 0},
+    // Every other signal whose default ends the process.
+    {SIGSEGV, onFatal, SA_ONSTACK},
+    {SIGBUS, onFatal, SA_ONSTACK},
+    {SIGFPE, onFatal, SA_ONSTACK},
+    {SIGILL, onFatal, SA_ONSTACK},
+    {SIGABRT, onFatal, SA_ONSTACK},
+    {SIGSYS, onFatal, SA_ONSTACK},
+    {SIGTRAP, onFatal, SA_ONSTACK},
+    {SIGQUIT, onFatal, SA_ONSTACK},
+    {SIGUSR1, onFatal, SA_ONSTACK},
+    {SIGUSR2, onFatal, SA_ONSTACK},
+    {SIGALRM, onFatal, SA_ONSTACK},
+    {SIGVTALRM, onFatal, SA_ONSTACK},
+    {SIGPROF, onFatal, SA_ONSTACK},
+    {SIGXCPU, onFatal, SA_ONSTACK},
+    {SIGIO, onFatal, SA_ONSTACK},
+#ifdef SIGPWR
+    {SIGPWR, onFatal, SA_ONSTACK},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, onFatal, SA_ONSTACK},
+#endif
 };
+
+// The named ones and the real-time signals, which also end the process by
+// default; the C library knows their range only at run time.
+std::vector<Disposition> allDispositions() {
+  std::vector<Disposition> all(std::begin(namedDispositions), std::end(namedDispositions));
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) all.push_back({signal, onFatal, SA_ONSTACK});
+  return all;
+}
 
 void drainWakePipe() {
   char buffer[64];
@@ -225,6 +292,15 @@ Charset charsetOfLocale() {
 
 }  // namespace
 
+void openClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Every lower number is open, so this is the one open gives.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened != fd) std::_Exit(EXIT_FAILURE);
+  }
+}
+
 Charset charsetFromEnvironment() {
   const char* setting = std::getenv("KNUCKLEBOONDOCK_CHARSET");
   // Empty counts as unset, as it does for the locale variables, so a script
@@ -239,9 +315,9 @@ Charset charsetFromEnvironment() {
 
 PosixTerminal::PosixTerminal(Charset charset, int inputFd, int outputFd)
     : charset_(charset), inputFd_(inputFd), outputFd_(outputFd) {
-  static_assert(std::size(dispositions) == std::tuple_size_v<decltype(previousActions_)>);
   if (instanceActive.exchange(true)) throw std::logic_error("only one PosixTerminal may exist at a time");
   stopSignal.store(0);
+  stopTime.store(0);
   resizePending.store(false);
   emergencyDone.store(false);
   rawActive.store(false);
@@ -263,6 +339,8 @@ PosixTerminal::PosixTerminal(Charset charset, int inputFd, int outputFd)
 
     // Handlers go in before raw mode, so no moment exists in which a
     // suspend or a crash could leave the terminal raw.
+    const std::vector<Disposition> dispositions = allDispositions();
+    previousActions_.reserve(dispositions.size());
     for (const Disposition& disposition : dispositions) {
       struct sigaction action {};
       if (disposition.handler != nullptr) {
@@ -272,10 +350,11 @@ PosixTerminal::PosixTerminal(Charset charset, int inputFd, int outputFd)
       }
       action.sa_flags = disposition.flags;
       sigemptyset(&action.sa_mask);
-      if (sigaction(disposition.signal, &action, &previousActions_[installedActions_]) != 0) {
+      SavedAction saved{disposition.signal, {}};
+      if (sigaction(disposition.signal, &action, &saved.action) != 0) {
         throw std::system_error(errno, std::generic_category(), "sigaction");
       }
-      ++installedActions_;
+      previousActions_.push_back(saved);
     }
     previousTerminate.store(std::set_terminate(onTerminate));
 
@@ -302,16 +381,20 @@ void PosixTerminal::restore() {
   restored_ = true;
   // The handlers leave the terminal alone from here on.
   if (rawActive.exchange(false)) {
-    const bool broken = connection_ == Connection::broken || stopSignal.load() == SIGHUP;
     // Waiting for output to drain keeps the last bytes sent under the modes
-    // they were written for; a dead line would never drain, and a stop
-    // signal interrupts a drain that hangs.
-    int when = broken ? TCSANOW : TCSAFLUSH;
+    // they were written for; but a dead line would never drain, and once
+    // told to stop the program does not wait for a line that is not read.
+    // A signal interrupts a drain that hangs.
+    const bool wait = connection_ == Connection::open && stopSignal.load() == 0;
+    int when = wait ? TCSAFLUSH : TCSANOW;
     while (tcsetattr(inputFd_, when, &originalTermios) != 0 && errno == EINTR) when = TCSANOW;
+    // What TCSAFLUSH would have done to keys typed ahead: they are not the
+    // shell's.
+    if (when == TCSANOW) tcflush(inputFd_, TCIFLUSH);
   }
-  while (installedActions_ > 0) {
-    --installedActions_;
-    sigaction(dispositions[installedActions_].signal, &previousActions_[installedActions_], nullptr);
+  while (!previousActions_.empty()) {
+    sigaction(previousActions_.back().signal, &previousActions_.back().action, nullptr);
+    previousActions_.pop_back();
   }
   if (std::get_terminate() == onTerminate) std::set_terminate(previousTerminate.exchange(nullptr));
   if (installedStack_) {
@@ -375,8 +458,9 @@ TerminalInput PosixTerminal::read(std::optional<std::chrono::milliseconds> timeo
 bool PosixTerminal::waitUntilWritable() {
   for (;;) {
     const bool stopping = stopSignal.load() != 0;
+    const std::int64_t deadline = stopTime.load() + stopDrainLimit.count() * nanosecondsPerMillisecond;
     pollfd fds[2] = {{outputFd_, POLLOUT, 0}, {wakeReadFd.load(), POLLIN, 0}};
-    const int ready = poll(fds, stopping ? 1 : 2, stopping ? 1000 : -1);
+    const int ready = poll(fds, stopping ? 1 : 2, stopping ? millisecondsUntil(deadline) : -1);
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return false;
@@ -393,9 +477,9 @@ void PosixTerminal::write(std::string_view bytes) {
   if (output_ == Output::dropped || restored_) return;
   while (!bytes.empty()) {
     // Once told to stop, bytes go out only as fast as the connection takes
-    // them: a piece small enough not to block once there is room, after a
-    // wait for room of at most a second. A connection nobody reads cannot
-    // keep the program from ending.
+    // them: a piece small enough not to block once there is room, while the
+    // drain limit lasts. A connection nobody reads cannot keep the program
+    // from ending.
     const bool stopping = stopSignal.load() != 0;
     if (stopping && !waitUntilWritable()) break;
     const std::size_t piece = stopping ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();

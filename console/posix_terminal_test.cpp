@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <locale.h>
 #include <poll.h>
 #include <pthread.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +26,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "console/clock.h"
+#include "console/console.h"
 
 namespace kb {
 namespace {
@@ -214,44 +219,57 @@ TEST_F(PosixTerminalPtyTest, SizeComesFromTheOutputOrElseTheInput) {
   return overflowTheStack(depth + 1) + frame[0];
 }
 
-// Runs `body` in a child process and returns how it ended.
-template <typename Body>
-int inChild(Body body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    body();
-    _exit(99);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
+// What a dying or suspended game sends so the shell gets a plain terminal.
+const std::string reset = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[24H\r\n";
+
+// Every signal that ends a process by default and that the game can catch,
+// but the three that stop it cleanly (HUP, TERM, INT) and the two it
+// ignores (PIPE, XFSZ).
+std::vector<int> killingSignals() {
+  std::vector<int> signals = {SIGQUIT, SIGILL, SIGTRAP,   SIGABRT, SIGBUS, SIGFPE, SIGUSR1,   SIGSEGV,
+                              SIGUSR2, SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
 }
 
 TEST_F(PosixTerminalPtyTest, ADyingProgramResetsTheScreenAndGivesTheModesBack) {
   struct Death {
-    const char* name;
-    void (*kill)();
+    std::string name;
+    void (*die)();  // nullptr: the signal comes from another process
     int signal;
   };
-  const Death deaths[] = {
+  std::vector<Death> deaths = {
       {"segmentation fault", [] { raise(SIGSEGV); }, SIGSEGV},
       {"bus error", [] { raise(SIGBUS); }, SIGBUS},
       {"stack overflow", [] { overflowTheStack(0); }, SIGSEGV},
       {"abort", [] { std::abort(); }, SIGABRT},
       {"uncaught exception", [] { std::terminate(); }, SIGABRT},
   };
-  const std::string reset = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\r\n";
+  for (const int signal : killingSignals()) {
+    deaths.push_back({std::string("sent ") + strsignal(signal), nullptr, signal});
+  }
   for (const Death& death : deaths) {
     SCOPED_TRACE(death.name);
-    const int status = inChild([&] {
+    Pipe ready;
+    const pid_t child = fork();
+    if (child == 0) {
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       const int devNull = open("/dev/null", O_WRONLY);
       dup2(devNull, STDERR_FILENO);
       PosixTerminal terminal(Charset::utf8, slave, slave);
       if (!isRaw(modes())) _exit(98);
-      death.kill();
-    });
+      if (death.die != nullptr) death.die();
+      if (::write(ready.writeEnd, "r", 1) != 1) _exit(97);
+      for (;;) pause();
+    }
+    ready.closeWriteEnd();
+    if (death.die == nullptr) {
+      ASSERT_EQ(readFd(ready.readEnd, 1), "r");
+      ASSERT_EQ(kill(child, death.signal), 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), death.signal);
     EXPECT_EQ(readFd(master, reset.size()), reset);
@@ -291,6 +309,7 @@ TEST_F(PosixTerminalPtyTest, AfterAStopTheGameTakesTheTerminalAgainAndRepaints) 
     ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
     if (stop.givenBack) {
       EXPECT_TRUE(sameModes(modes(), original)) << "stopped with the terminal raw";
+      EXPECT_EQ(readFd(master, reset.size()), reset) << "stopped with the game's scroll region and modes";
     } else {
       ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
     }
@@ -424,6 +443,9 @@ INSTANTIATE_TEST_SUITE_P(StopSignals, PosixTerminalStopSignalTest,
 
 enum class Blocking { blocking, nonBlocking };
 
+// The whole way out after the stop (the frame being written, the last
+// frame, giving the terminal back) stays within the drain limit, so a game
+// told to stop is gone within a second however backed up its output is.
 TEST(PosixTerminalSignalTest, AStopEndsAWriteToAConnectionNobodyReads) {
   for (const Blocking blocking : {Blocking::blocking, Blocking::nonBlocking}) {
     SCOPED_TRACE(blocking == Blocking::blocking ? "blocking" : "non-blocking");
@@ -434,13 +456,18 @@ TEST(PosixTerminalSignalTest, AStopEndsAWriteToAConnectionNobodyReads) {
     }
     PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
     const pthread_t writer = pthread_self();
-    std::thread sender([writer] {
+    std::chrono::steady_clock::time_point sent;
+    std::thread sender([writer, &sent] {
       std::this_thread::sleep_for(50ms);
+      sent = std::chrono::steady_clock::now();
       pthread_kill(writer, SIGTERM);
     });
     terminal.write(std::string(1 << 20, 'x'));  // far more than the pipe holds
     sender.join();
     EXPECT_EQ(terminal.read(generous).event, Event::closed);
+    terminal.write("the last frame");
+    terminal.restore();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, PosixTerminal::stopDrainLimit + 400ms);
   }
 }
 
@@ -461,12 +488,14 @@ TEST(PosixTerminalSignalTest, AWindowChangeIsReportedOnce) {
 void customWindowHandler(int) {}
 
 TEST(PosixTerminalSignalTest, GivesBackEveryDispositionAndTheTerminateHandler) {
-  const int signals[] = {SIGHUP,  SIGTERM, SIGINT,  SIGWINCH, SIGTSTP, SIGCONT,
-                         SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,  SIGABRT};
+  std::vector<int> signals;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP && (signal < 32 || signal >= SIGRTMIN)) signals.push_back(signal);
+  }
   // One that is not the default, to tell giving back from resetting.
   struct sigaction custom {};
   custom.sa_handler = customWindowHandler;
-  struct sigaction before[std::size(signals)] {};
+  std::vector<struct sigaction> before(signals.size());
   struct sigaction windowAtStart {};
   ASSERT_EQ(sigaction(SIGWINCH, &custom, &windowAtStart), 0);
   for (std::size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], nullptr, &before[i]);
@@ -475,9 +504,11 @@ TEST(PosixTerminalSignalTest, GivesBackEveryDispositionAndTheTerminateHandler) {
   Pipe output;
   {
     PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
-    struct sigaction during {};
-    sigaction(SIGPIPE, nullptr, &during);
-    EXPECT_EQ(during.sa_handler, SIG_IGN);
+    for (const int ignored : {SIGPIPE, SIGXFSZ}) {
+      struct sigaction during {};
+      sigaction(ignored, nullptr, &during);
+      EXPECT_EQ(during.sa_handler, SIG_IGN) << strsignal(ignored);
+    }
   }
   for (std::size_t i = 0; i < std::size(signals); ++i) {
     struct sigaction after {};
@@ -489,6 +520,68 @@ TEST(PosixTerminalSignalTest, GivesBackEveryDispositionAndTheTerminateHandler) {
   }
   EXPECT_EQ(std::get_terminate(), terminateBefore);
   sigaction(SIGWINCH, &windowAtStart, nullptr);
+}
+
+// A caller over telnet or ssh may get the ESC of a cursor key in one packet
+// and the rest a round trip later. Through the real wait for input, the Left
+// arrow still moves the cursor rather than erasing the line and typing "[D".
+TEST(PosixTerminalPipeTest, AnEscapeSequenceSplitByTheNetworkStillDecodes) {
+  for (const auto gap : {60ms, 200ms}) {
+    SCOPED_TRACE(std::to_string(gap.count()) + " ms");
+    Pipe input;
+    Pipe output;
+    std::thread drain([&] { readFd(output.readEnd, SIZE_MAX); });
+    std::string line;
+    {
+      PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+      SystemClock clock;
+      Console console(terminal, clock);
+      std::thread caller([&] {
+        writeAll(input.writeEnd, "ab\x1b");
+        std::this_thread::sleep_for(gap);
+        writeAll(input.writeEnd, "[DX\r");
+      });
+      line = console.lineInput("Name: ");
+      caller.join();
+    }
+    output.closeWriteEnd();
+    drain.join();
+    EXPECT_EQ(line, "aXb");
+  }
+}
+
+// Descriptors 0 to 2 closed at start get /dev/null; open ones are left alone.
+TEST(PosixTerminalStartTest, ClosedStandardDescriptorsGetDevNull) {
+  struct stat devNull {};
+  ASSERT_EQ(stat("/dev/null", &devNull), 0);
+  for (const std::vector<int>& closed : std::vector<std::vector<int>>{{0}, {1}, {0, 2}, {0, 1, 2}}) {
+    std::string shown;
+    for (int fd : closed) shown += std::to_string(fd) + " ";
+    SCOPED_TRACE("closed: " + shown);
+    Pipe kept;
+    const int status = [&] {
+      const pid_t child = fork();
+      if (child == 0) {
+        // Whatever is not closed stands on a pipe of the test's.
+        for (int fd = 0; fd <= 2; ++fd) dup2(kept.writeEnd, fd);
+        for (int fd : closed) close(fd);
+        openClosedStandardDescriptors();
+        for (int fd = 0; fd <= 2; ++fd) {
+          struct stat opened {};
+          if (fstat(fd, &opened) != 0) _exit(10 + fd);
+          const bool isNull = S_ISCHR(opened.st_mode) && opened.st_rdev == devNull.st_rdev;
+          const bool shouldBe = std::find(closed.begin(), closed.end(), fd) != closed.end();
+          if (isNull != shouldBe) _exit(20 + fd);
+        }
+        _exit(0);
+      }
+      int result = 0;
+      waitpid(child, &result, 0);
+      return result;
+    }();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1x: descriptor x not open, 2x: descriptor x wrong";
+  }
 }
 
 // Saves the variables the charset depends on and puts them back afterwards.

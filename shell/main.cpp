@@ -10,6 +10,7 @@
 #include "shell/settings.h"
 
 int main() {
+  kb::openClosedStandardDescriptors();
   kb::Settings settings;
   try {
     settings = kb::settingsFromEnvironment();

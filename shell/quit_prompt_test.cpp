@@ -132,7 +132,7 @@ TEST_F(QuitPromptTest, ALogThatCannotBeWrittenEndsTheProgramWithTheReport) {
       {"a directory", [] { fs::create_directory("NAME.DAT"); }, "Path/File access error"},
       {"a link into a missing directory", [] { fs::create_symlink("missing/NAME.DAT", "NAME.DAT"); },
        "Path not found"},
-      {"a full device", [] { fs::create_symlink("/dev/full", "NAME.DAT"); }, "Disk full"},
+      {"a device", [] { fs::create_symlink("/dev/full", "NAME.DAT"); }, "Path/File access error"},
   };
   for (const Case& c : cases) {
     fs::remove_all("NAME.DAT");

@@ -41,38 +41,38 @@ Screen runScreen(Screen screen, ScreenContext& context) {
     case Screen::instructionsScreen: return instructionsScreen(context);
     case Screen::helpScreen: return helpScreen(context);
     case Screen::playerListScreen: return playerListScreen(context);
+    case Screen::bankMenu: return bankMenu(context);
+    case Screen::depositScreen: return depositScreen(context);
+    case Screen::withdrawalScreen: return withdrawalScreen(context);
+    case Screen::robberyScreen: return robberyScreen(context);
+    case Screen::fieldsScreen: return fieldsScreen(context);
+    case Screen::masterScreen: return masterScreen(context);
     case Screen::toiletScene: return toiletScene(context);
+    case Screen::barHall: return barHall(context);
+    case Screen::armoryMenu: return armoryMenu(context);
+    case Screen::weaponList: return weaponList(context);
+    case Screen::buyPrompt: return buyPrompt(context);
+    case Screen::storyCorner: return storyCorner(context);
+    case Screen::dobbsStory: return dobbsStory(context);
+    case Screen::mortStory: return mortStory(context);
+    case Screen::stallChooser: return stallChooser(context);
+    case Screen::firstStall: return firstStall(context);
+    case Screen::secondStall: return secondStall(context);
+    case Screen::zlapScene: return zlapScene(context);
+    case Screen::bartenderScreen: return bartenderScreen(context);
+    case Screen::headRubScreen: return headRubScreen(context);
+    case Screen::songScreen: return songScreen(context);
+    case Screen::foodMenu: return foodMenu(context);
+    case Screen::enemyMenu: return enemyMenu(context);
+    case Screen::healersHut: return healersHut(context);
+    case Screen::monsterFight: return monsterFight(context);
+    case Screen::deathScreen: return deathScreen(context);
+    case Screen::escapeFromDeath: return escapeFromDeath(context);
+    case Screen::godEncounter: return godEncounter(context);
+    case Screen::godEncounterLines: return godEncounterLines(context);
+    case Screen::godFightScreen: return godFightScreen(context);
+    case Screen::godFightTurn: return godFightTurn(context);
 
-    case Screen::bankMenu:
-    case Screen::depositScreen:
-    case Screen::withdrawalScreen:
-    case Screen::robberyScreen:
-    case Screen::fieldsScreen:
-    case Screen::masterScreen:
-    case Screen::barHall:
-    case Screen::armoryMenu:
-    case Screen::weaponList:
-    case Screen::buyPrompt:
-    case Screen::storyCorner:
-    case Screen::dobbsStory:
-    case Screen::mortStory:
-    case Screen::stallChooser:
-    case Screen::firstStall:
-    case Screen::secondStall:
-    case Screen::zlapScene:
-    case Screen::bartenderScreen:
-    case Screen::headRubScreen:
-    case Screen::songScreen:
-    case Screen::foodMenu:
-    case Screen::enemyMenu:
-    case Screen::healersHut:
-    case Screen::monsterFight:
-    case Screen::deathScreen:
-    case Screen::escapeFromDeath:
-    case Screen::godEncounter:
-    case Screen::godEncounterLines:
-    case Screen::godFightScreen:
-    case Screen::godFightTurn:
     case Screen::coolThingsDemo:
       return stillBeingBuilt(context);
   }

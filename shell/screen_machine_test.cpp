@@ -60,14 +60,7 @@ TEST(ScreenMachine, RunGameEndsQuietlyWhenTheProgramEnds) {
 // but is not wired into the dispatch fails here.
 TEST(ScreenMachine, EveryScreenIsWiredToItsOwnCode) {
   const std::vector<Screen> stillBeingBuilt = {
-      Screen::bankMenu,        Screen::depositScreen,   Screen::withdrawalScreen, Screen::robberyScreen,
-      Screen::fieldsScreen,    Screen::masterScreen,    Screen::barHall,          Screen::armoryMenu,
-      Screen::weaponList,      Screen::buyPrompt,       Screen::storyCorner,      Screen::dobbsStory,
-      Screen::mortStory,       Screen::stallChooser,    Screen::firstStall,       Screen::secondStall,
-      Screen::zlapScene,       Screen::bartenderScreen, Screen::headRubScreen,    Screen::songScreen,
-      Screen::foodMenu,        Screen::enemyMenu,       Screen::healersHut,       Screen::monsterFight,
-      Screen::deathScreen,     Screen::escapeFromDeath, Screen::godEncounter,     Screen::godEncounterLines,
-      Screen::godFightScreen,  Screen::godFightTurn,    Screen::coolThingsDemo,
+      Screen::coolThingsDemo,
   };
   for (Screen screen : allScreens) {
     Session session;

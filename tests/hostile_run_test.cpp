@@ -1,0 +1,264 @@
+// The real binary under the conditions a shared BBS host can bring: killing
+// and stopping signals on a pseudo-terminal, closed standard descriptors, and
+// a connection that stopped taking output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/harness/ansi_screen.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string binary = KB_BINARY;
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The game on an 80x25 pseudo-terminal of its own, in a process group of its
+// own as a shell's job would be. Everything it writes is collected.
+class GameOnPty {
+ public:
+  GameOnPty() {
+    const winsize window{25, 80, 0, 0};
+    if (openpty(&master_, &slave_, nullptr, nullptr, &window) != 0) return;
+    tcgetattr(slave_, &original_);
+    child_ = fork();
+    if (child_ == 0) {
+      setpgid(0, 0);
+      dup2(slave_, STDIN_FILENO);
+      dup2(slave_, STDOUT_FILENO);
+      const int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, STDERR_FILENO);
+      if (chdir("/tmp") != 0) _exit(97);
+      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    reader_ = std::thread([this] {
+      while (!stopReading_.load()) {
+        pollfd ready{master_, POLLIN, 0};
+        if (poll(&ready, 1, 20) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got <= 0) break;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        output_.append(buffer, static_cast<std::size_t>(got));
+      }
+    });
+  }
+  ~GameOnPty() {
+    if (child_ > 0 && !reaped_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    stopReading_.store(true);
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+  GameOnPty(const GameOnPty&) = delete;
+  GameOnPty& operator=(const GameOnPty&) = delete;
+
+  pid_t pid() const { return child_; }
+  const termios& modesAtStart() const { return original_; }
+  termios modes() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+  }
+  std::string output() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+  }
+  void type(const std::string& bytes) {
+    if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE() << "typing";
+  }
+  // Waits (up to a generous limit) until `text` has been written at or
+  // after `from`; returns where it ends, or nothing.
+  std::optional<std::size_t> waitFor(const std::string& text, std::size_t from = 0) const {
+    for (int look = 0; look < 500; ++look) {
+      const std::string now = output();
+      if (const std::size_t at = now.find(text, from); at != std::string::npos) return at + text.size();
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+  // What a terminal shows after all the output so far.
+  kb::testing::AnsiScreen screen() const {
+    kb::testing::AnsiScreen shown(80, 25, kb::Charset::utf8);
+    shown.feed(output());
+    return shown;
+  }
+  // How the game ended (waitpid's status), or, with WUNTRACED, that it stopped.
+  int wait(int options = 0) {
+    int status = 0;
+    waitpid(child_, &status, options);
+    if (!WIFSTOPPED(status)) reaped_ = true;
+    return status;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  termios original_{};
+  pid_t child_ = -1;
+  bool reaped_ = false;
+  std::thread reader_;
+  std::atomic<bool> stopReading_{false};
+  mutable std::mutex mutex_;
+  std::string output_;
+};
+
+bool showsText(const kb::testing::AnsiScreen& screen, const std::u32string& text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (screen.rowText(row).find(text) != std::u32string::npos) return true;
+  }
+  return false;
+}
+
+// The first menu: the game has set its scroll region, turned autowrap off and
+// coloured the screen, all of which a dying game must take back.
+bool toFirstMenu(GameOnPty& game) {
+  if (!game.waitFor("(Press Return To Continue)")) return false;
+  game.type("\r");
+  return game.waitFor("Well:)").has_value();
+}
+
+TEST(HostileRun, ASignalThatKillsLeavesTheTerminalAsItWasFound) {
+  for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(signal));
+    GameOnPty game;
+    ASSERT_TRUE(toFirstMenu(game));
+    game.type("ab");
+    ASSERT_TRUE(game.waitFor("Well:)ab"));
+    ASSERT_EQ(kill(game.pid(), signal), 0);
+    const int status = game.wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_TRUE(sameModes(game.modes(), game.modesAtStart()));
+    ASSERT_TRUE(game.waitFor("\x1b[24H\r\n"));
+    const kb::testing::AnsiScreen screen = game.screen();
+    EXPECT_TRUE(screen.autowrap());
+    EXPECT_FALSE(screen.scrollRegionSet());
+    EXPECT_EQ(screen.sgrAttributes(), 7);
+    // The game's screen stays; the shell goes on below its 24 rows.
+    EXPECT_EQ(screen.cursorRow(), 25);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+  }
+}
+
+TEST(HostileRun, ASuspendGivesTheShellAPlainTerminalAndTheContinueRepaints) {
+  GameOnPty game;
+  ASSERT_TRUE(toFirstMenu(game));
+  game.type("ab");
+  ASSERT_TRUE(game.waitFor("Well:)ab"));
+  const termios raw = game.modes();
+
+  ASSERT_EQ(kill(game.pid(), SIGTSTP), 0);
+  int status = game.wait(WUNTRACED);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  EXPECT_TRUE(sameModes(game.modes(), game.modesAtStart()));
+  const std::optional<std::size_t> suspended = game.waitFor("\x1b[24H\r\n");
+  ASSERT_TRUE(suspended);
+  kb::testing::AnsiScreen screen = game.screen();
+  EXPECT_TRUE(screen.autowrap());
+  EXPECT_FALSE(screen.scrollRegionSet());
+  EXPECT_EQ(screen.sgrAttributes(), 7);
+  EXPECT_EQ(screen.cursorRow(), 25);
+
+  ASSERT_EQ(kill(game.pid(), SIGCONT), 0);
+  // The whole screen again, the half-typed line included.
+  const std::optional<std::size_t> repainted = game.waitFor("Well:)ab", *suspended);
+  ASSERT_TRUE(repainted);
+  EXPECT_TRUE(sameModes(game.modes(), raw));
+  screen = game.screen();
+  EXPECT_FALSE(screen.autowrap());
+  EXPECT_TRUE(screen.scrollRegionSet());
+  EXPECT_TRUE(showsText(screen, U"Well:)ab"));
+  // Still playing: the line goes on where it was.
+  game.type("c");
+  ASSERT_TRUE(game.waitFor("c", *repainted));
+  EXPECT_TRUE(showsText(game.screen(), U"Well:)abc"));
+
+  ASSERT_EQ(kill(game.pid(), SIGTERM), 0);
+  status = game.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameModes(game.modes(), game.modesAtStart()));
+}
+
+// Without valid descriptors 0 to 2, the game's own pipe would become its
+// standard input and it would wait on it for ever.
+TEST(HostileRun, ClosedStandardDescriptorsEndTheGameAsEndOfInputDoes) {
+  for (const char* closing : {"<&-", "<&- >&- 2>&-"}) {
+    SCOPED_TRACE(closing);
+    const std::string command = "cd /tmp && timeout 20 env KNUCKLEBOONDOCK_CHARSET=utf8 " + binary + " " + closing +
+                                "; echo status=$?";
+    FILE* shell = popen(command.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::array<char, 4096> buffer{};
+    std::string output;
+    for (std::size_t got; (got = fread(buffer.data(), 1, buffer.size(), shell)) > 0;) output.append(buffer.data(), got);
+    pclose(shell);
+    const std::size_t at = output.rfind("status=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(output.substr(at), "status=0\n") << "124 is a game still waiting";
+  }
+}
+
+// A caller whose connection stopped taking bytes: the output pipe is full
+// before the game starts, so every write of the game waits. A hang-up or TERM
+// must still end it within a second.
+TEST(HostileRun, AStopWithOutputBackedUpEndsWithinASecond) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    fcntl(output[1], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    while (::write(output[1], filler.data(), filler.size()) > 0) {
+    }
+    fcntl(output[1], F_SETFL, 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(input[0], STDIN_FILENO);
+      dup2(output[1], STDOUT_FILENO);
+      if (chdir("/tmp") != 0) _exit(97);
+      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    // Long enough to be stuck in its first frame.
+    std::this_thread::sleep_for(300ms);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(child, signal), 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const auto took = std::chrono::steady_clock::now() - sent;
+    for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(took, 1s);
+  }
+}
+
+}  // namespace
