@@ -358,6 +358,7 @@ class Frame {
     int lastShown = columns;
     while (lastShown > column && shown(row, lastShown).code == ' ') --lastShown;
     moveTo(row, column);
+    // Blanks over what is left, unless the erase (three bytes) is shorter.
     const int blanks = lastShown - column + 1;
     if (blanks < 3) {
       for (int c = column; c <= lastShown; ++c) put(row, c);

@@ -110,9 +110,10 @@ BENCHMARK_CAPTURE(BM_RealScreenBytes, main_menu_cp437, RealScreen::mainMenu, Cha
 // A whole session: the information screens and the toilet from the first
 // menu, a new character, then the main menu and its way back to itself.
 const std::vector<std::string> sessionKeys = {
-    "\r",   "i\r",   " ",    "h\r",      " ", "l\r",      " ",        "t\r", " ",
-    "n\r",  "f",     "Hero\r", "y",      "secret\r",  "secret\r", " ",
-    "i\r",  " ",     "t\r",  " ",        "l\r", " ",
+    "\r",                                          // title
+    "i\r", " ", "h\r", " ", "l\r", " ", "t\r", " ",  // first menu: instructions, help, players, toilet
+    "n\r", "f", "Hero\r", "y", "secret\r", "secret\r", " ",  // a new character and the story
+    "i\r", " ", "t\r", " ", "l\r", " ",              // main menu: instructions, toilet, players
 };
 
 void BM_SessionBytes(benchmark::State& state, Charset charset) {
