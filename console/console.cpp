@@ -1,6 +1,8 @@
-// The console's printing, key reading, line editing, item input, file output
-// and the end of the program.
+// The console's printing, key reading, line editing, item input, file output,
+// graphics mode and the end of the program.
 #include "console/console.h"
+
+#include <algorithm>
 
 #include "console/item_parser.h"
 #include "console/log_file.h"
@@ -8,13 +10,25 @@
 namespace kb {
 
 Console::Console(Terminal& terminal, Clock& clock)
-    : terminal_(terminal), clock_(clock), renderer_(terminal), decoder_(terminal.charset()) {}
+    : terminal_(terminal),
+      clock_(clock),
+      renderer_(terminal),
+      graphicsRenderer_(terminal),
+      decoder_(terminal.charset()) {}
 
 Console::~Console() {
-  if (!finished_) renderer_.finish(screen_);
+  if (finished_) return;
+  leaveGraphics();
+  renderer_.finish(screen_);
 }
 
-void Console::clearScreen() { screen_.clear(); }
+void Console::clearScreen() {
+  if (mode_ == Mode::graphics) {
+    graphics_.clear();
+  } else {
+    screen_.clear();
+  }
+}
 void Console::setColor(Colour colour) { screen_.setColour(colour); }
 void Console::printText(std::string_view text) { screen_.printItem(text); }
 
@@ -25,9 +39,89 @@ void Console::printLine(std::string_view text) {
 
 void Console::printNumber(float x) { screen_.printItem(formatNumber(x)); }
 
-void Console::flush() { renderer_.render(screen_); }
+void Console::flush() {
+  if (mode_ == Mode::graphics) {
+    graphicsRenderer_.render(graphics_);
+  } else {
+    renderer_.render(screen_);
+  }
+}
 
-std::optional<Key> Console::nextKey(Wait wait) {
+void Console::resized() {
+  renderer_.resized();
+  graphicsRenderer_.resized();
+}
+
+void Console::setGraphicsMode() {
+  mode_ = Mode::graphics;
+  graphics_.clear();
+  graphics_.setVerticalScale(verticalScale(graphicsForm_));
+  graphicsRenderer_.begin(graphicsForm_);
+}
+
+void Console::setTextMode() {
+  leaveGraphics();
+  screen_.clear();
+}
+
+void Console::leaveGraphics() {
+  if (mode_ != Mode::graphics) return;
+  mode_ = Mode::text;
+  graphicsRenderer_.end();
+  // The text on the terminal went with the graphics: repaint from nothing.
+  renderer_.resized();
+}
+
+void Console::drawCircle(float x, float y, float radius) {
+  if (mode_ == Mode::graphics) graphics_.drawCircle(x, y, radius);
+}
+
+bool Console::circleShows(float x, float y, float radius) const { return graphics_.circleShows(x, y, radius); }
+
+GraphicsForm Console::askGraphicsForm() {
+  if (answeredForm_) return *answeredForm_;
+  // Long enough for an answer over a slow connection; a terminal that does
+  // not answer costs no more than this.
+  constexpr std::chrono::milliseconds patience{500};
+  flush();
+  terminal_.write(deviceAttributesRequest);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  std::string arrived;
+  GraphicsForm form = GraphicsForm::text;
+  for (bool waiting = true; waiting;) {
+    const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   deadline - std::chrono::steady_clock::now()),
+                               std::chrono::milliseconds{0});
+    TerminalInput input = terminal_.read(left);
+    switch (input.event) {
+      case TerminalInput::Event::bytes:
+        arrived += input.bytes;
+        if (const auto answer = findDeviceAttributes(arrived)) {
+          if (answer->sixel) form = GraphicsForm::sixel;
+          arrived.erase(answer->start, answer->length);
+          waiting = false;
+        } else if (left.count() == 0) {
+          waiting = false;
+        }
+        break;
+      case TerminalInput::Event::timedOut:
+        waiting = false;
+        break;
+      case TerminalInput::Event::resized:
+        resized();
+        break;
+      case TerminalInput::Event::closed:
+        endProgram();
+    }
+  }
+  // What the player typed meanwhile is read as usual; an answer that comes
+  // too late is a report, which the decoder drops.
+  decoder_.feed(arrived);
+  answeredForm_ = form;
+  return form;
+}
+
+std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> limit) {
   for (;;) {
     if (auto key = decoder_.next()) {
       // Ctrl-C ends the game at any prompt.
@@ -36,8 +130,7 @@ std::optional<Key> Console::nextKey(Wait wait) {
     }
     flush();
     const auto pending = decoder_.pendingWait();
-    std::optional<std::chrono::milliseconds> timeout = pending;
-    if (wait == Wait::no && !pending) timeout = std::chrono::milliseconds{0};
+    const std::optional<std::chrono::milliseconds> timeout = pending ? pending : limit;
     TerminalInput input = terminal_.read(timeout);
     switch (input.event) {
       case TerminalInput::Event::bytes:
@@ -46,12 +139,12 @@ std::optional<Key> Console::nextKey(Wait wait) {
       case TerminalInput::Event::timedOut:
         if (pending) {
           decoder_.timeOut();
-        } else if (wait == Wait::no) {
+        } else if (limit) {
           return std::nullopt;
         }
         break;
       case TerminalInput::Event::resized:
-        renderer_.resized();
+        resized();
         break;
       case TerminalInput::Event::closed:
         endProgram();
@@ -59,8 +152,9 @@ std::optional<Key> Console::nextKey(Wait wait) {
   }
 }
 
-Key Console::pollKey() { return nextKey(Wait::no).value_or(Key{}); }
-Key Console::waitKey() { return *nextKey(Wait::yes); }
+Key Console::pollKey() { return nextKey(std::chrono::milliseconds{0}).value_or(Key{}); }
+Key Console::waitKeyFor(std::chrono::milliseconds limit) { return nextKey(limit).value_or(Key{}); }
+Key Console::waitKey() { return *nextKey(std::nullopt); }
 void Console::waitAnyKey() { waitKey(); }
 
 void Console::waitEnter() {
@@ -172,7 +266,7 @@ void Console::discardTypedAhead() {
     TerminalInput input = terminal_.read(std::chrono::milliseconds{0});
     if (input.event == TerminalInput::Event::closed) endProgram();
     if (input.event == TerminalInput::Event::timedOut) break;
-    if (input.event == TerminalInput::Event::resized) renderer_.resized();
+    if (input.event == TerminalInput::Event::resized) resized();
     decoder_.feed(input.bytes);
     dropKeys();
   }
@@ -182,6 +276,7 @@ void Console::endProgram() {
   closeAllFiles();
   if (!finished_) {
     finished_ = true;
+    leaveGraphics();
     renderer_.finish(screen_);
   }
   throw ProgramEnd{};

@@ -1,9 +1,10 @@
 // Console: the only way the game's screens reach the player. It keeps its own
 // model of the 80x25 text screen, renders it to a Terminal, reads and decodes
 // keys, reads lines and items, draws random numbers, appends to the player
-// log and ends the program.
+// log, keeps the graphics screen of the demo and ends the program.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "console/clock.h"
 #include "console/colour.h"
+#include "console/graphics_renderer.h"
+#include "console/graphics_screen.h"
 #include "console/key.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
@@ -36,7 +39,7 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Screen.
+  // Screen. In graphics mode clearScreen blanks the graphics screen.
   void clearScreen();
   void setColor(Colour colour);
   void printText(std::string_view text);
@@ -44,8 +47,11 @@ class Console {
   void printNumber(float x);
   const ScreenModel& screen() const { return screen_; }
 
-  // Keyboard. pollKey never waits; every other read blocks on the keyboard.
+  // Keyboard. pollKey never waits; waitKeyFor waits at most `limit` and
+  // returns the empty key when none came; every other read blocks on the
+  // keyboard.
   Key pollKey();
+  Key waitKeyFor(std::chrono::milliseconds limit);
   Key waitKey();
   void waitAnyKey();
   void waitEnter();
@@ -53,6 +59,24 @@ class Console {
   std::string lineInputMasked(std::string_view prompt);
   float inputNumber(std::string_view prompt);
   std::string inputText(std::string_view prompt);
+
+  // Graphics mode: a 640x200 two-colour screen instead of the text screen.
+  // setGraphicsMode shows it blank; setTextMode goes back to a cleared text
+  // screen with the cursor at row 1, column 1. drawCircle draws only in
+  // graphics mode, scaled to look round in the form the terminal shows.
+  void setGraphicsMode();
+  void setTextMode();
+  void drawCircle(float x, float y, float radius);
+  // Whether drawCircle of this circle would show anything at all.
+  bool circleShows(float x, float y, float radius) const;
+  // How the graphics screen reaches the terminal; sixels need a terminal
+  // that shows them. Takes effect at the next setGraphicsMode.
+  void setGraphicsForm(GraphicsForm form) { graphicsForm_ = form; }
+  // Asks the terminal whether it shows sixels (the first time only; the
+  // answer is kept) and waits a little for the answer. Keys typed meanwhile
+  // stay in the keyboard buffer.
+  GraphicsForm askGraphicsForm();
+  const GraphicsScreen& graphics() const { return graphics_; }
 
   // Random numbers.
   float rnd() { return random_.next(); }
@@ -74,8 +98,11 @@ class Console {
   void flush();
 
  private:
-  enum class Wait { no, yes };
-  std::optional<Key> nextKey(Wait wait);
+  enum class Mode { text, graphics };
+  // Waits at most `limit` for a key, for ever when it is empty.
+  std::optional<Key> nextKey(std::optional<std::chrono::milliseconds> limit);
+  void leaveGraphics();
+  void resized();
   std::string readLine(std::string_view prompt, LineEditor::Echo echo);
   void discardTypedAhead();
   [[noreturn]] void fileError(int error);
@@ -84,6 +111,11 @@ class Console {
   Clock& clock_;
   ScreenModel screen_;
   Renderer renderer_;
+  GraphicsScreen graphics_;
+  GraphicsRenderer graphicsRenderer_;
+  Mode mode_ = Mode::text;
+  GraphicsForm graphicsForm_ = GraphicsForm::text;
+  std::optional<GraphicsForm> answeredForm_;
   KeyDecoder decoder_;
   Random random_;
   std::unique_ptr<LogFile> file_;

@@ -29,7 +29,9 @@
 //
 // and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
 // A terminal too small for the game gets ESC [ 0 m, ESC [ ? 7 h, ESC [ H and
-// ESC [ 2 J, then a line of plain text asking for a larger one.
+// ESC [ 2 J, then a line of plain text asking for a larger one. The graphics
+// mode's own sequences (sixels, the character picture) are listed in
+// graphics_renderer.cpp.
 // A frame sends only the cells that changed, in reading order, and gets from
 // one to the next by the cheapest of these moves, or by printing again the
 // cells in between when that is cheaper still.

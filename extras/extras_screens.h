@@ -3,4 +3,9 @@
 
 #include "shell/screen_context.h"
 
-namespace kb {}  // namespace kb
+namespace kb {
+
+// Growing circles in graphics mode until Esc; then text mode and the hub.
+Screen coolThingsDemo(ScreenContext& context);
+
+}  // namespace kb

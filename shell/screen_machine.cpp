@@ -6,27 +6,11 @@
 
 #include "combat/combat_screens.h"
 #include "extras/extras_screens.h"
-#include "shell/screen_helpers.h"
 #include "shell/shell_screens.h"
 #include "town/bar/bar_screens.h"
 #include "town/town_screens.h"
 
 namespace kb {
-
-namespace {
-
-// A place whose screens are still being built says so and goes back to the
-// menu, rather than leaving the player in front of nothing.
-Screen stillBeingBuilt(ScreenContext& context) {
-  Console& console = context.console;
-  console.setColor(12);
-  console.printLine();
-  console.printLine(notAvailableNotice);
-  console.waitAnyKey();
-  return Screen::hub;
-}
-
-}  // namespace
 
 Screen runScreen(Screen screen, ScreenContext& context) {
   // No default: the compiler names any screen left out of this switch.
@@ -72,9 +56,7 @@ Screen runScreen(Screen screen, ScreenContext& context) {
     case Screen::godEncounterLines: return godEncounterLines(context);
     case Screen::godFightScreen: return godFightScreen(context);
     case Screen::godFightTurn: return godFightTurn(context);
-
-    case Screen::coolThingsDemo:
-      return stillBeingBuilt(context);
+    case Screen::coolThingsDemo: return coolThingsDemo(context);
   }
   return Screen::hub;
 }

@@ -55,13 +55,9 @@ TEST(ScreenMachine, RunGameEndsQuietlyWhenTheProgramEnds) {
   EXPECT_EQ(session.row(1), "Are you sure (Y/N)? y");
 }
 
-// Every screen the game names runs its own code. A place still being built
-// says so instead; the list below is what is left, so a screen that exists
-// but is not wired into the dispatch fails here.
+// Every screen the game names runs its own code: none is left to a
+// placeholder that says it is still being built.
 TEST(ScreenMachine, EveryScreenIsWiredToItsOwnCode) {
-  const std::vector<Screen> stillBeingBuilt = {
-      Screen::coolThingsDemo,
-  };
   for (Screen screen : allScreens) {
     Session session;
     session.run(Screen::titleScreen);
@@ -69,9 +65,7 @@ TEST(ScreenMachine, EveryScreenIsWiredToItsOwnCode) {
     session.state.sexCode = 1;
     session.line("x").anyKey().hangUp();
     session.run(screen);
-    const bool saysBeingBuilt = session.findRow(std::string(notAvailableNotice)) != 0;
-    const bool listed = std::find(stillBeingBuilt.begin(), stillBeingBuilt.end(), screen) != stillBeingBuilt.end();
-    EXPECT_EQ(saysBeingBuilt, listed) << "screen " << static_cast<int>(screen);
+    EXPECT_EQ(session.findRow(std::string(notAvailableNotice)), 0) << "screen " << static_cast<int>(screen);
   }
 }
 

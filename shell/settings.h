@@ -2,10 +2,12 @@
 // start, before the terminal is touched, and handed to every screen.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/graphics_screen.h"
 #include "console/posix_terminal.h"
 #include "console/terminal.h"
 
@@ -24,6 +26,9 @@ struct Settings {
   // UTF-8 in the environment whatever the charset, so one value serves a
   // terminal and a BBS alike. Never shown, logged or put in a message.
   std::string magicPhrase{defaultMagicPhrase};
+  // KNUCKLEBOONDOCK_GRAPHICS: how the graphics demo is shown; empty when the
+  // terminal is to be asked whether it shows sixels.
+  std::optional<GraphicsForm> graphics;
 };
 
 // Reads every KNUCKLEBOONDOCK_* setting from the environment. A bad value

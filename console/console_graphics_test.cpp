@@ -1,0 +1,160 @@
+// The console's graphics mode: asking the terminal for sixels without losing
+// a key, timed waits for a key, and the way in and out of graphics mode.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "tests/harness/ansi_screen.h"
+#include "tests/harness/fake_terminal.h"
+#include "tests/harness/recording_terminal.h"
+
+namespace kb {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AnsiScreen;
+using testing::FakeTerminal;
+using testing::FixedClock;
+using testing::RecordingTerminal;
+
+// Every key waiting, as the game's strings, until none is.
+std::string keysWaiting(Console& console) {
+  std::string keys;
+  for (Key key = console.pollKey(); !key.empty(); key = console.pollKey()) keys += key.text();
+  return keys;
+}
+
+TEST(ConsoleGraphicsTest, AskingForSixelsKeepsEveryKeyTyped) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arrivals;  // "" for a wait that passes with nothing
+    GraphicsForm form;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"sixel listed", {"\x1b[?62;4c"}, GraphicsForm::sixel, ""},
+      {"sixel among others", {"\x1b[?64;1;2;4;6;22c"}, GraphicsForm::sixel, ""},
+      {"no sixel", {"\x1b[?62;22c"}, GraphicsForm::text, ""},
+      {"a key, then the answer", {"x", "\x1b[?62;4c"}, GraphicsForm::sixel, "x"},
+      {"the answer in two pieces, keys behind it", {"\x1b[?6", "2;4cyz"}, GraphicsForm::sixel, "yz"},
+      {"Esc just before the answer", {"\x1b", "\x1b[?1;2;4c"}, GraphicsForm::sixel, "\x1b"},
+      {"no answer in time", {"k", ""}, GraphicsForm::text, "k"},
+      {"nothing at all", {""}, GraphicsForm::text, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal;
+    FixedClock clock;
+    Console console(terminal, clock);
+    for (const std::string& arrival : c.arrivals) {
+      if (arrival.empty()) {
+        terminal.pause();
+      } else {
+        terminal.type(arrival);
+      }
+    }
+    // Time for the keys to be read afterwards (a lone Esc takes a wait).
+    terminal.pause();
+    terminal.pause();
+    EXPECT_EQ(console.askGraphicsForm(), c.form);
+    EXPECT_EQ(keysWaiting(console), c.keys);
+    // Asked once: the answer is kept.
+    EXPECT_EQ(console.askGraphicsForm(), c.form);
+    EXPECT_EQ(terminal.written().find("\x1b[c"), terminal.written().rfind("\x1b[c"));
+    EXPECT_NE(terminal.written().find("\x1b[c"), std::string::npos);
+  }
+}
+
+TEST(ConsoleGraphicsTest, AnAnswerThatComesTooLateIsNoKey) {
+  FakeTerminal terminal;
+  FixedClock clock;
+  Console console(terminal, clock);
+  terminal.pause();
+  EXPECT_EQ(console.askGraphicsForm(), GraphicsForm::text);
+  terminal.type("\x1b[?62;4cq");
+  terminal.pause();
+  EXPECT_EQ(keysWaiting(console), "q");
+}
+
+TEST(ConsoleGraphicsTest, WaitKeyForWaitsOnceAtMostItsLimit) {
+  RecordingTerminal terminal;
+  FixedClock clock;
+  Console console(terminal, clock);
+  terminal.script.pause();
+  EXPECT_TRUE(console.waitKeyFor(100ms).empty());
+  EXPECT_EQ(terminal.waits, (std::vector<std::optional<std::chrono::milliseconds>>{100ms}));
+
+  terminal.waits.clear();
+  terminal.script.type("a");
+  EXPECT_EQ(console.waitKeyFor(100ms), Key::character('a'));
+  EXPECT_EQ(terminal.waits.size(), 1U);
+
+  // A lone Esc still waits for the rest of a sequence that might follow.
+  terminal.waits.clear();
+  terminal.script.type("\x1b");
+  terminal.script.pause();
+  EXPECT_EQ(console.waitKeyFor(100ms), keys::escape);
+  EXPECT_EQ(terminal.waits,
+            (std::vector<std::optional<std::chrono::milliseconds>>{100ms, KeyDecoder::escapeWait}));
+}
+
+TEST(ConsoleGraphicsTest, GraphicsModeAndBackToABlankTextScreen) {
+  FakeTerminal terminal;
+  FixedClock clock;
+  Console console(terminal, clock);
+  AnsiScreen display(80, 25, Charset::utf8);
+  const auto shown = [&] {
+    terminal.clearWritten();
+    console.flush();
+    display.feed(terminal.written());
+  };
+  console.printLine("Before");
+  console.drawCircle(320, 100, 50);  // text mode: no picture
+  EXPECT_EQ(console.graphics().version(), 0U);
+  shown();
+
+  console.setGraphicsForm(GraphicsForm::text);
+  console.setGraphicsMode();
+  console.drawCircle(320, 100, 50);
+  console.clearScreen();  // blanks the graphics screen only
+  EXPECT_EQ(console.graphics().pixels(), GraphicsScreen{}.pixels());
+  EXPECT_EQ(console.screen().rowText(1), "Before");
+  console.drawCircle(320, 100, 50);
+
+  // Keys are read in graphics mode too, and reading sends the frame.
+  terminal.type("k");
+  EXPECT_EQ(console.pollKey(), Key::character('k'));
+  display.feed(terminal.written());
+  EXPECT_EQ(display.rowText(1), std::u32string(80, U' '));
+  EXPECT_NE(display.rowText(13).find_first_not_of(U' '), std::u32string::npos);
+
+  terminal.clearWritten();
+  console.setTextMode();
+  EXPECT_EQ(terminal.written(), "\x1b[?25h");
+  EXPECT_EQ(console.screen().cursorRow(), 1);
+  EXPECT_EQ(console.screen().cursorColumn(), 1);
+  console.printLine("After");
+  shown();
+  EXPECT_EQ(display.rowText(1).substr(0, 6), U"After ");
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(display.rowText(row), std::u32string(80, U' ')) << row;
+}
+
+TEST(ConsoleGraphicsTest, EndingTheProgramInGraphicsModeGivesTheTerminalBack) {
+  FakeTerminal terminal;
+  FixedClock clock;
+  Console console(terminal, clock);
+  console.setGraphicsForm(GraphicsForm::sixel);
+  console.setGraphicsMode();
+  console.drawCircle(320, 100, 50);
+  console.flush();
+  EXPECT_THROW(console.endProgram(), ProgramEnd);
+  const std::string& written = terminal.written();
+  EXPECT_GT(written.rfind("\x1b[?25h"), written.rfind("\x1b[?25l"));
+  // The text screen is painted afresh over the picture.
+  EXPECT_GT(written.rfind("\x1b[2J"), written.rfind("\x1bP"));
+}
+
+}  // namespace
+}  // namespace kb
