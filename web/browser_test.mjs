@@ -65,12 +65,13 @@ function gamesOf(pid) {
   return count;
 }
 
-// The terminal's 25 rows as text, from xterm.js's own buffer.
+// The terminal's 25 rows as text, from xterm.js's own buffer, without the
+// blanks at their ends (written blanks and erased cells look the same).
 function screenRows(page) {
   return page.evaluate(() => {
     const buffer = window.terminal.buffer.active;
     const lines = [];
-    for (let y = 0; y < 25; ++y) lines.push(buffer.getLine(buffer.viewportY + y)?.translateToString(true) ?? '');
+    for (let y = 0; y < 25; ++y) lines.push((buffer.getLine(buffer.viewportY + y)?.translateToString() ?? '').trimEnd());
     return lines;
   });
 }
@@ -270,7 +271,8 @@ try {
   const promptRow = (await screenRows(page)).findIndex((row) => row.startsWith('Well:)'));
   const typed = async (keys, expected, what) => {
     await keys();
-    check(await eventually(async () => (await rowText(page, promptRow)) === `Well:)${expected}`), what);
+    const arrived = await eventually(async () => (await rowText(page, promptRow)) === `Well:)${expected}`);
+    check(arrived, `${what}${arrived ? '' : ` (the line shows "${await rowText(page, promptRow)}")`}`);
   };
   await typed(() => page.keyboard.insertText('Ω'), 'Ω', 'typed UTF-8 "Ω" arrives as Ω');
   await typed(() => page.keyboard.press('Backspace'), '', 'Backspace erases it');
