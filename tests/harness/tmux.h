@@ -84,6 +84,29 @@ class Tmux {
     return waitFor("Well:)");
   }
 
+  // From the title, creates a male character of that name (password "pw")
+  // and waits until the main menu's prompt is showing.
+  bool toMainMenu(const std::string& name = "Ann") {
+    if (!toFirstMenu()) return false;
+    text("n");
+    keys("Enter");
+    if (!waitFor("Are you (M/F)?")) return false;
+    text("m");
+    if (!waitFor("What is your name:")) return false;
+    text(name);
+    keys("Enter");
+    if (!waitFor("Well.... (Y/N)?")) return false;
+    text("y");
+    for (const char* prompt : {"What is your password:", "Could you repeat that:"}) {
+      if (!waitFor(prompt)) return false;
+      text("pw");
+      keys("Enter");
+    }
+    if (!waitFor("<Press any key to Continue>")) return false;
+    keys("Space");
+    return waitFor("║Knuckleboondock║");
+  }
+
   // Waits (up to a generous limit) until the screen shows `text`.
   bool waitFor(const std::string& text) {
     for (int i = 0; i < 100; ++i) {
