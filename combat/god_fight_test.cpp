@@ -28,12 +28,6 @@ void levelSevenPlayer(Session& session) {
   session.console.clearScreen();  // the title's lines would push the fight's down
 }
 
-std::vector<std::string> rows(const Session& session, int first, int last) {
-  std::vector<std::string> part;
-  for (int row = first; row <= last; ++row) part.push_back(session.row(row));
-  return part;
-}
-
 std::uint32_t stateAfterDraws(std::uint32_t start, int draws) {
   Random random;
   random.setState(start);
@@ -90,7 +84,7 @@ TEST(GodEncounter, TheWallBreaksAndEachAnswerLeadsOn) {
     EXPECT_EQ(session.state, before);
     std::vector<std::string> expected = encounterLines;
     expected.push_back("Well:> " + c.answer.substr(0, c.answer.find_last_not_of(' ') + 1));
-    EXPECT_EQ(rows(session, 1, 9), expected);
+    EXPECT_EQ(session.rows(1, 9), expected);
     EXPECT_EQ(session.colourAt(1, 1), 2);
     EXPECT_EQ(session.colourAt(6, 1), 10);
     EXPECT_EQ(session.colourAt(9, 1), 12);
@@ -111,7 +105,7 @@ TEST(GodEncounter, AnyOtherAnswerSaysNoAndTellsTheStoryAgainInItsColour) {
   EXPECT_EQ(session.colourAt(10, 1), 11);
   std::vector<std::string> again = encounterLines;
   again.push_back("Well:> F");
-  EXPECT_EQ(rows(session, 11, 19), again);
+  EXPECT_EQ(session.rows(11, 19), again);
   EXPECT_EQ(session.colourAt(11, 1), 11);
   EXPECT_EQ(session.colourAt(16, 1), 10);
 }
@@ -135,7 +129,7 @@ TEST(GodFight, TheFightScreenWithAndWithoutTheSuperAttack) {
     EXPECT_EQ(session.runUntil(Screen::godFightScreen, Screen::hub),
               (std::vector<Screen>{Screen::godFightScreen, Screen::godFightTurn}));
     EXPECT_TRUE(session.ranDry);
-    EXPECT_EQ(rows(session, 1, 10), [&] {
+    EXPECT_EQ(session.rows(1, 10), [&] {
       auto shown = c.shown;
       shown.push_back("");
       return shown;
@@ -166,7 +160,7 @@ TEST(GodFight, AWonFightCountsTheKillAndGivesGodBackHisHundred) {
   const int first = session.findRow("Well:> a");
   ASSERT_NE(first, 0);
   // The second turn's numbers come below the first turn's lines.
-  EXPECT_EQ(rows(session, first + 1, first + 13), (std::vector<std::string>{
+  EXPECT_EQ(session.rows(first + 1, first + 13), (std::vector<std::string>{
                                                       "God hit you for 4 damage!",
                                                       "You hit God for 5 damage!",
                                                       "",
@@ -203,7 +197,7 @@ TEST(GodFight, ALostFightGoesToDeathAtOnceWithoutThePlayersBlow) {
     EXPECT_EQ(session.console.random().state(), stateAfterDraws(start, 1));
     const int prompt = session.findRow("Well:> a");
     EXPECT_EQ(
-        rows(session, prompt + 1, prompt + 3),
+        session.rows(prompt + 1, prompt + 3),
         (std::vector<std::string>{"God hit you for 4 damage!", "God takes his MAC-10 and finishes you off!!", ""}));
   }
 }

@@ -34,13 +34,6 @@ std::uint32_t stateAfterDraws(std::uint32_t start, int draws) {
   return random.state();
 }
 
-// Rows `first` to `last`.
-std::vector<std::string> rows(const Session& session, int first, int last) {
-  std::vector<std::string> part;
-  for (int row = first; row <= last; ++row) part.push_back(session.row(row));
-  return part;
-}
-
 TEST(MonsterFight, TurnsScrollOnUntilTheMonsterFallsAndPaysItsReward) {
   Session session;
   startGame(session);
@@ -58,7 +51,7 @@ TEST(MonsterFight, TurnsScrollOnUntilTheMonsterFallsAndPaysItsReward) {
 
   // 29 lines and the cursor's row on a 24-row text area: the first six have
   // scrolled away.
-  EXPECT_EQ(rows(session, 1, 24), (std::vector<std::string>{
+  EXPECT_EQ(session.rows(1, 24), (std::vector<std::string>{
                                       "Your Hit Points: 20",
                                       "",
                                       "[A]ttack",
@@ -98,7 +91,7 @@ TEST(MonsterFight, TheFightOpensWithTheBannerTheMonsterAndTheMenu) {
   session.rigRolls({{10, 8}});
   EXPECT_EQ(session.run(Screen::monsterFight), std::nullopt);
   EXPECT_TRUE(session.ranDry);
-  EXPECT_EQ(rows(session, 1, 15), (std::vector<std::string>{
+  EXPECT_EQ(session.rows(1, 15), (std::vector<std::string>{
                                       "",
                                       "                           ()()()() FIGHT ()()()()",
                                       "",
@@ -171,7 +164,7 @@ TEST(MonsterFight, TheClassmateStrikesFirstAndFallsToAnyBlow) {
   EXPECT_EQ(session.run(Screen::monsterFight), Screen::enemyMenu);
   const int prompt = session.findRow("Your command [A]? a");
   ASSERT_NE(prompt, 0);
-  EXPECT_EQ(rows(session, prompt + 1, prompt + 3),
+  EXPECT_EQ(session.rows(prompt + 1, prompt + 3),
             (std::vector<std::string>{"Your foe hit you for 1 damage!!", "You hit your foe for 1 damage!!",
                                       "You killed your foe and got 10 gold and 75 exp!!"}));
   EXPECT_EQ(session.state.hitPoints, 19);
@@ -193,7 +186,7 @@ TEST(MonsterFight, DeathComesBeforeThePlayerStrikesAndLeavesTheFoesHitPoints) {
   // The monster and its blow were drawn; the player's blow never was.
   EXPECT_EQ(session.console.random().state(), stateAfterDraws(start, 2));
   const int prompt = session.findRow("Your command [A]? a");
-  EXPECT_EQ(rows(session, prompt + 1, prompt + 3),
+  EXPECT_EQ(session.rows(prompt + 1, prompt + 3),
             (std::vector<std::string>{"Your foe hit you for 5 damage!!", "Sorry, you died!!", ""}));
 }
 
@@ -311,7 +304,7 @@ TEST(MonsterFight, EachCommandInBothFormsOfTheMenu) {
     const int prompt = session.findRow(echoed);
     ASSERT_NE(prompt, 0);
     const int after = prompt + 1;
-    EXPECT_EQ(rows(session, after, after + static_cast<int>(c.linesAfter.size()) - 1), c.linesAfter);
+    EXPECT_EQ(session.rows(after, after + static_cast<int>(c.linesAfter.size()) - 1), c.linesAfter);
     const int nextRow = after + static_cast<int>(c.linesAfter.size());
     if (c.then == CommandCase::Then::fightGoesOn) {
       EXPECT_EQ(session.row(nextRow), "");

@@ -124,7 +124,7 @@ GraphicsForm Console::askGraphicsForm() {
 std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> limit) {
   for (;;) {
     if (auto key = decoder_.next()) {
-      // Ctrl-C ends the game at any prompt, as Ctrl-Break did.
+      // Ctrl-C ends the game at any prompt.
       if (*key == Key::character(codes::ctrlC)) endProgram();
       return key;
     }

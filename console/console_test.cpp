@@ -40,6 +40,7 @@ TEST_F(ConsoleTest, LineEditingKeys) {
       {"wrong\x1b", "right"},          // Esc erases the line (settled after a pause)
       {"a\tb\x1a\x01" "c\r", "abc"},      // control codes never enter the line
       {"x\x1b[Ay\x1b[24~z\r", "xyz"},  // nor do other cursor and function keys
+      {"x\x1b[Z\x1b[E\x1b[25~\x1b[99~y\r", "xy"},  // nor Shift+Tab, keypad 5, F13, unknown keys
       {"abc\x1b[D\x1b[DX\r", "aXbc"},   // Left, then insert
       {"abc\x1b[D\x1b[D\r", "abc"},     // Enter takes the whole line
       {"abc\x1b[HZ\r", "Zabc"},          // Home
@@ -136,10 +137,28 @@ TEST_F(ConsoleTest, WaitEnterIgnoresEveryOtherKey) {
   EXPECT_EQ(console.pollKey(), Key::character('z'));
 }
 
-TEST_F(ConsoleTest, WaitAnyKeyTakesExactlyOneKeyEvenAnExtendedOne) {
-  terminal.type("\x1b[Bq");
+TEST_F(ConsoleTest, WaitAnyKeyTakesExactlyOneKeyWhateverTheKey) {
+  // Down, Shift+Tab, keypad 5, F13, an unknown CSI key, an unknown SS3 key.
+  for (const char* key : {"\x1b[B", "\x1b[Z", "\x1b[E", "\x1b[25~", "\x1b[57;5u", "\x1bOx", " "}) {
+    FakeTerminal fake;
+    FixedClock fixed;
+    Console local(fake, fixed);
+    fake.type(std::string(key) + "q");
+    local.waitAnyKey();
+    EXPECT_EQ(local.pollKey(), Key::character('q')) << key + 1;
+  }
+}
+
+TEST_F(ConsoleTest, ATerminalReportIsNotAKeyPress) {
+  terminal.type("\x1b[?1;2c\x1b[<0;10;5Mq");
+  terminal.type("r");
   console.waitAnyKey();
-  EXPECT_EQ(console.pollKey(), Key::character('q'));
+  EXPECT_EQ(console.pollKey(), Key::character('r'));
+}
+
+TEST_F(ConsoleTest, ShiftTabIsThePcsExtendedKeyZeroFifteen) {
+  terminal.type("\x1b[Z");
+  EXPECT_EQ(console.waitKey().text(), std::string("\0\x0f", 2));
 }
 
 TEST_F(ConsoleTest, PollKeyReturnsTheEmptyKeyWhenNothingWaits) {

@@ -20,7 +20,7 @@ const std::unordered_map<char32_t, std::uint8_t>& reverseTable() {
       map.emplace(control, static_cast<std::uint8_t>(control));
     }
     map.emplace(U'\x7f', std::uint8_t{127});
-    // Look-alikes: the Greek letters double as these symbols on the PC.
+    // Look-alikes: the code page's Greek letters double as these symbols.
     map.emplace(U'\u2126', std::uint8_t{234});  // ohm sign
     map.emplace(U'\u2211', std::uint8_t{228});  // n-ary summation
     map.emplace(U'\u03B2', std::uint8_t{225});  // Greek small beta
@@ -92,7 +92,7 @@ std::string toCp437(std::string_view utf8Text) {
       codePoint = (codePoint << 6) | (next & 0x3F);
     }
     i += static_cast<std::size_t>(length);
-    // ASCII maps to itself; everything else must be one of the PC's glyphs.
+    // ASCII maps to itself; everything else must be one of the code page's glyphs.
     if (codePoint < 0x80) {
       out += static_cast<char>(codePoint);
       continue;

@@ -12,7 +12,7 @@
 
 namespace kb {
 
-// Codes 0-31 and 127 are the PC's glyphs for control codes; 0 gets a visible
+// Codes 0-31 and 127 show glyphs, not control codes; 0 gets a visible
 // symbol of its own so that every code stays distinguishable on the screen.
 inline constexpr std::array<char32_t, 256> cp437Glyphs = {
     U'\u2400', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -34,7 +34,7 @@ inline constexpr std::array<char32_t, 256> cp437Glyphs = {
 };
 
 
-// The Unicode code point of the glyph the PC showed for a CP437 code.
+// The Unicode code point of the glyph of a CP437 code.
 char32_t cp437ToUnicode(std::uint8_t code);
 
 // The CP437 code whose glyph is the given code point, if there is one. Besides

@@ -1,5 +1,6 @@
-// Reading one number or one text item from a typed line, with the number
-// syntax and integer conversions of classic BASIC.
+// Reading one number or one text item from a typed line: signs, points,
+// exponents, &H and &O constants and type suffixes, and the conversions of
+// a value to a whole number.
 #include "console/item_parser.h"
 
 #include <charconv>
@@ -61,7 +62,7 @@ struct RadixConstant {
 };
 
 RadixConstant readRadixConstant(Cursor& cursor) {
-  // "&H" is hexadecimal; "&O" and a bare "&" are octal, as BASIC reads them.
+  // "&H" is hexadecimal; "&O" and a bare "&" are octal.
   const bool hexadecimal = cursor.takeEither('H', 'h');
   if (!hexadecimal) cursor.takeEither('O', 'o');
   const int radix = hexadecimal ? 16 : 8;
@@ -119,7 +120,7 @@ bool readDecimalConstant(Cursor& cursor, DecimalConstant& constant) {
   if (!constant.present) return true;
 
   std::int64_t exponent = 0;
-  // "D" marks a double-precision constant in BASIC; the value is the same.
+  // "D" marks the exponent just as "E" does; the value is the same.
   if (cursor.takeEither('E', 'e') || cursor.takeEither('D', 'd')) {
     const bool negative = cursor.take('-');
     if (!negative) cursor.take('+');
@@ -155,8 +156,8 @@ NumberItem decimalValue(const DecimalConstant& constant, bool negative) {
   return validValue(static_cast<double>(value));
 }
 
-// BASIC's conversion to an integer rounds to the nearest whole number and a
-// half to the even one (CINT(2.5) is 2, CINT(3.5) is 4).
+// The conversion to a whole number rounds to the nearest one and a half to
+// the even one (2.5 gives 2, 3.5 gives 4).
 double roundHalfToEven(double value) {
   const double below = std::floor(value);
   const double above = below + 1;
@@ -201,7 +202,7 @@ NumberItem parseNumberItem(std::string_view line) {
   if (radix) {
     // Up to 16 bits the constant is a signed 16-bit integer ("&HFFFF" is -1),
     // up to 32 bits a signed 32-bit one. A "&" suffix asks for the long form
-    // straight away, so "&HFFFF&" is 65535 as in later BASICs, and a "%"
+    // straight away, so "&HFFFF&" is 65535, and a "%"
     // suffix allows no more than 16 bits.
     if (radixConstant.tooWide || (suffix == '%' && radixConstant.bits > 0xFFFFu)) {
       return withStatus(Status::overflow);

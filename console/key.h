@@ -1,5 +1,5 @@
-// A key as the game reads it: one CP437 character, or CHR$(0) followed by the
-// PC scan code of a key that has no character (cursor and function keys).
+// A key as the game reads it: one CP437 character, or code 0 followed by the
+// scan code of a key that has no character (cursor and function keys).
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,15 @@
 namespace kb {
 
 enum class ScanCode : std::uint8_t {
+  shiftTab = 15,
   f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66, f9 = 67, f10 = 68,
-  home = 71, up = 72, pageUp = 73, left = 75, right = 77, end = 79, down = 80, pageDown = 81,
+  home = 71, up = 72, pageUp = 73, left = 75, keypadFive = 76, right = 77, end = 79, down = 80, pageDown = 81,
   insert = 82, del = 83, f11 = 133, f12 = 134,
+  // A key without a scan code of its own (F13 and up) or a key sequence this
+  // program does not know. No other key has this code, so no screen's list
+  // of answers holds it: it ends a wait for any key and is ignored everywhere
+  // else.
+  unknown = 255,
 };
 
 namespace codes {
@@ -33,12 +39,11 @@ class Key {
   static constexpr Key extended(ScanCode scan) { return Key(Kind::extended, static_cast<std::uint8_t>(scan)); }
 
   constexpr bool empty() const { return kind_ == Kind::none; }
-  constexpr bool isCharacter() const { return kind_ == Kind::character; }
   constexpr bool isExtended() const { return kind_ == Kind::extended; }
   // The character code, or the scan code of an extended key.
   constexpr std::uint8_t code() const { return code_; }
 
-  // The key as the game's string: "" , one character, or CHR$(0) + scan code.
+  // The key as the game's string: "", one character, or code 0 and the scan code.
   std::string text() const {
     switch (kind_) {
       case Kind::none: return {};

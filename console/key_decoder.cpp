@@ -24,7 +24,7 @@ bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 // The key of a sequence ending in a letter. The parameters only carry
 // modifiers (CSI 1;5A, or SS3 5A from older terminals), which the game
 // does not see.
-std::optional<ScanCode> letterKey(std::uint8_t finalByte) {
+ScanCode letterKey(std::uint8_t finalByte) {
   switch (finalByte) {
     case 'A': return ScanCode::up;
     case 'B': return ScanCode::down;
@@ -36,12 +36,16 @@ std::optional<ScanCode> letterKey(std::uint8_t finalByte) {
     case 'Q': return ScanCode::f2;
     case 'R': return ScanCode::f3;
     case 'S': return ScanCode::f4;
-    default: return std::nullopt;
+    case 'Z': return ScanCode::shiftTab;
+    // The keypad's 5 with Num Lock off comes as E or as G.
+    case 'E': case 'G': return ScanCode::keypadFive;
+    default: return ScanCode::unknown;
   }
 }
 
-// The key of CSI n ~ (with or without modifiers after the n).
-std::optional<ScanCode> tildeKey(int number) {
+// The key of CSI n ~ (with or without modifiers after the n). F13 and up
+// (25 and up) have no scan code of their own.
+ScanCode tildeKey(int number) {
   switch (number) {
     case 1: case 7: return ScanCode::home;
     case 2: return ScanCode::insert;
@@ -61,7 +65,7 @@ std::optional<ScanCode> tildeKey(int number) {
     case 21: return ScanCode::f10;
     case 23: return ScanCode::f11;
     case 24: return ScanCode::f12;
-    default: return std::nullopt;
+    default: return ScanCode::unknown;
   }
 }
 
@@ -81,7 +85,7 @@ void KeyDecoder::timeOut() {
       keys_.push_back(keys::escape);
       return;
     case State::sequence:
-    case State::linuxFunctionKey:
+    case State::doubleBracketKey:
       // A sequence cut short is dropped rather than let out as characters:
       // its tail may still arrive late, and none of it was typed as text.
       state_ = State::ground;
@@ -100,7 +104,7 @@ std::optional<std::chrono::milliseconds> KeyDecoder::pendingWait() const {
   switch (state_) {
     case State::escape:
     case State::sequence:
-    case State::linuxFunctionKey:
+    case State::doubleBracketKey:
       return escapeWait;
     case State::ground:
     case State::utf8Character:
@@ -117,20 +121,12 @@ std::optional<Key> KeyDecoder::next() {
   return key;
 }
 
-void KeyDecoder::clear() {
-  keys_.clear();
-  state_ = State::ground;
-  altCode_ = -1;
-  altDigits_ = 0;
-  afterCarriageReturn_ = false;
-}
-
 void KeyDecoder::decode(std::uint8_t byte) {
   switch (state_) {
     case State::ground: decodeGround(byte); return;
     case State::escape: decodeAfterEscape(byte); return;
     case State::sequence: decodeInSequence(byte); return;
-    case State::linuxFunctionKey: decodeLinuxFunctionKey(byte); return;
+    case State::doubleBracketKey: decodeDoubleBracketKey(byte); return;
     case State::utf8Character: decodeUtf8Continuation(byte); return;
   }
 }
@@ -210,7 +206,7 @@ void KeyDecoder::decodeInSequence(std::uint8_t byte) {
   if (isFinalByte(byte)) {
     state_ = State::ground;
     if (introducer_ == controlSequenceIntroducer && byte == '[' && emptySequence_) {
-      state_ = State::linuxFunctionKey;
+      state_ = State::doubleBracketKey;
       return;
     }
     finishSequence(byte);
@@ -223,23 +219,30 @@ void KeyDecoder::decodeInSequence(std::uint8_t byte) {
 }
 
 void KeyDecoder::finishSequence(std::uint8_t finalByte) {
+  // Sequences with private markers or intermediates are a terminal's reports
+  // and settings, which are not key presses. Any other complete sequence is
+  // a key, known or not, so that a wait for any key ends on every key.
   if (!plainSequence_) return;
-  std::optional<ScanCode> scan;
+  ScanCode scan = ScanCode::unknown;
   if (finalByte == '~') {
     if (introducer_ == controlSequenceIntroducer) scan = tildeKey(firstParameter_);
   } else {
     scan = letterKey(finalByte);
   }
-  if (scan) keys_.push_back(Key::extended(*scan));
+  keys_.push_back(Key::extended(scan));
 }
 
-void KeyDecoder::decodeLinuxFunctionKey(std::uint8_t byte) {
+void KeyDecoder::decodeDoubleBracketKey(std::uint8_t byte) {
   state_ = State::ground;
   if (byte >= 'A' && byte <= 'E') {
     keys_.push_back(Key::extended(static_cast<ScanCode>(static_cast<int>(ScanCode::f1) + (byte - 'A'))));
     return;
   }
-  if (isIntermediateByte(byte) || isFinalByte(byte)) return;
+  if (isFinalByte(byte)) {
+    keys_.push_back(Key::extended(ScanCode::unknown));
+    return;
+  }
+  if (isIntermediateByte(byte)) return;
   decodeGround(byte);
 }
 
@@ -279,7 +282,7 @@ void KeyDecoder::decodeUtf8Continuation(std::uint8_t byte) {
   continuationHigh_ = 0xBF;
   if (--continuationsDue_ > 0) return;
   state_ = State::ground;
-  // The PC's glyphs for the control codes (♥ for 3, ♪ for 13, ...) would act
+  // The glyphs of the control codes (♥ for 3, ♪ for 13, ...) would act
   // as Ctrl-C, Enter or Esc if they became their codes, so a pasted glyph of
   // a control code is dropped; so is code 0, which would read as the start
   // of an extended key.

@@ -36,8 +36,6 @@ class KeyDecoder {
 
   // The next decoded key, if any.
   std::optional<Key> next();
-  // Drops every decoded and partial key.
-  void clear();
 
  private:
   // Where the decoder stands between two bytes.
@@ -45,7 +43,7 @@ class KeyDecoder {
     ground,            // between keys
     escape,            // an ESC with nothing behind it yet
     sequence,          // inside a CSI or SS3 sequence
-    linuxFunctionKey,  // after the Linux console's ESC [ [
+    doubleBracketKey,  // after ESC [ [, which A to E make F1 to F5
     utf8Character,     // inside a multi-byte UTF-8 character
   };
 
@@ -53,7 +51,7 @@ class KeyDecoder {
   void decodeGround(std::uint8_t byte);
   void decodeAfterEscape(std::uint8_t byte);
   void decodeInSequence(std::uint8_t byte);
-  void decodeLinuxFunctionKey(std::uint8_t byte);
+  void decodeDoubleBracketKey(std::uint8_t byte);
   void decodeUtf8Continuation(std::uint8_t byte);
   void startUtf8Character(std::uint8_t lead);
   void finishSequence(std::uint8_t finalByte);

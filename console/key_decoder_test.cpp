@@ -24,6 +24,9 @@ const Key insert = Key::extended(ScanCode::insert);
 const Key del = Key::extended(ScanCode::del);
 const Key pageUp = Key::extended(ScanCode::pageUp);
 const Key pageDown = Key::extended(ScanCode::pageDown);
+const Key shiftTab = Key::extended(ScanCode::shiftTab);
+const Key keypadFive = Key::extended(ScanCode::keypadFive);
+const Key unknown = Key::extended(ScanCode::unknown);
 Key f(int number) {
   if (number >= 11) return Key::extended(number == 11 ? ScanCode::f11 : ScanCode::f12);
   return Key::extended(static_cast<ScanCode>(static_cast<int>(ScanCode::f1) + number - 1));
@@ -80,15 +83,22 @@ const std::vector<Case> cases = {
     {"editing keys", Charsets::both, "\033[2~\033[3~\033[5~\033[6~", {insert, del, pageUp, pageDown}},
     {"F1-F4", Charsets::both, "\033OP\033OQ\033OR\033OS\033[11~\033[12~\033[13~\033[14~",
      {f(1), f(2), f(3), f(4), f(1), f(2), f(3), f(4)}},
-    {"Linux console F1-F5", Charsets::both, "\033[[A\033[[B\033[[C\033[[D\033[[E", {f(1), f(2), f(3), f(4), f(5)}},
+    {"ESC [ [ A-E are F1-F5", Charsets::both, "\033[[A\033[[B\033[[C\033[[D\033[[E", {f(1), f(2), f(3), f(4), f(5)}},
     {"F5-F12", Charsets::both, "\033[15~\033[17~\033[18~\033[19~\033[20~\033[21~\033[23~\033[24~",
      {f(5), f(6), f(7), f(8), f(9), f(10), f(11), f(12)}},
     {"modifiers are ignored", Charsets::both, "\033[1;5A\033[3;2~\033[1;2P\033[15;5~\033[1;3H",
      {up, del, f(1), f(5), home}},
-    {"other sequences are dropped whole", Charsets::both,
-     "a\033[200~b\033[?1;2c\033[<0;10;5M\033[>1A\033[2 q\033[99~c\033Ox\033O5~\033[E\033[[Fz",
+    {"Shift+Tab", Charsets::both, "\033[Z\033[1;2Z", {shiftTab, shiftTab}},
+    {"keypad 5", Charsets::both, "\033[E\033OE\033[G\033[1;5E", {keypadFive, keypadFive, keypadFive, keypadFive}},
+    {"F13 and up have no PC key", Charsets::both, "\033[25~\033[26~\033[28~\033[29~\033[31~\033[34~\033[25;2~",
+     {unknown, unknown, unknown, unknown, unknown, unknown, unknown}},
+    {"other complete key sequences are one unknown key each", Charsets::both,
+     "a\033[99~b\033Ox\033O5~\033[[F\033[97;5u\033[27;5;9~c",
+     {character('a'), unknown, character('b'), unknown, unknown, unknown, unknown, unknown, character('c')}},
+    {"reports and settings are dropped whole", Charsets::both,
+     "a\033[?1;2cb\033[<0;10;5M\033[>1A\033[2 qc\033[1$yz",
      {character('a'), character('b'), character('c'), character('z')}},
-    {"an endless parameter", Charsets::both, "\033[99999999999999999999999999~x", {character('x')}},
+    {"an endless parameter", Charsets::both, "\033[99999999999999999999999999~x", {unknown, character('x')}},
     {"a broken sequence gives up its breaking byte", Charsets::both, "\033[\003\033[1;\r\033[\033[A\033[5\177\033[[\b",
      {character(3), keys::enter, up, keys::backspace, keys::backspace}},
     {"a sequence cut short", Charsets::both, "\033[1;5", {}},
@@ -218,19 +228,6 @@ TEST(KeyDecoderTiming, TwoDigitAltCodeSettlesByTimeOutOrTheNextKey) {
   decoder.feed("\033");
   decoder.timeOut();
   EXPECT_EQ(describe(drain(decoder)), describe({character('*'), keys::escape}));
-}
-
-TEST(KeyDecoder, ClearDropsDecodedAndPartialKeys) {
-  for (const char* partial : {"\033", "\033[1", "\0334"}) {
-    KeyDecoder decoder(Charset::utf8);
-    decoder.feed("ab");
-    decoder.feed(partial);
-    decoder.clear();
-    const std::string shown = "ESC"s + (partial + 1);
-    EXPECT_EQ(decoder.pendingWait(), std::nullopt) << shown;
-    decoder.feed("c");
-    EXPECT_EQ(describe(drain(decoder)), describe({character('c')})) << shown;
-  }
 }
 
 }  // namespace

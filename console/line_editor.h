@@ -30,7 +30,6 @@ class LineEditor {
   void end();
 
   const std::string& text() const { return text_; }
-  std::size_t caret() const { return caret_; }
 
  private:
   // Cells from the top left of the screen to the line's first character.

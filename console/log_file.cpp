@@ -1,6 +1,6 @@
 // Appending to the player log: a name that cannot be turned against the host,
-// one locked, whole write per entry, and the PC's file errors as the player
-// saw them.
+// one locked, whole write per entry, and the messages a player sees when it
+// fails.
 #include "console/log_file.h"
 
 #include <fcntl.h>

@@ -14,8 +14,8 @@ struct FileError {
   int error = 0;
 };
 
-// The message a player sees for a failed file operation, in the words of the
-// PC's file errors ("Permission denied", "Disk full", ...).
+// The message a player sees for a failed file operation ("Permission
+// denied", "Disk full", ...).
 std::string fileErrorMessage(int error);
 
 class LogFile {

@@ -6,11 +6,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/screen_model.h"
 #include "console/terminal.h"
 
 namespace kb {
+
+// What the terminal shows, as far as the renderer knows: the cells of rows
+// 1-24, its cursor and its colour (empty when unknown).
+struct TerminalPicture {
+  std::array<Cell, static_cast<std::size_t>(ScreenModel::columns * ScreenModel::textRows)> cells{};
+  std::optional<std::pair<int, int>> cursor;
+  std::optional<std::uint8_t> colour;
+};
 
 class Renderer {
  public:
@@ -26,24 +35,16 @@ class Renderer {
   void finish(const ScreenModel& model);
 
  private:
-  void paint(const ScreenModel& model, std::string& out);
-  void moveTo(int row, int column, std::string& out);
-  void setColour(std::uint8_t colour, std::string& out);
-  void appendGlyph(std::uint8_t code, std::string& out);
   bool fits() const;
 
   Terminal& terminal_;
   Charset charset_;
-  // What the terminal shows, as far as we know.
-  std::array<Cell, static_cast<std::size_t>(ScreenModel::columns * ScreenModel::textRows)> shown_{};
-  bool shownKnown_ = false;      // false: repaint from a cleared terminal
-  bool tooSmallShown_ = false;   // the too-small message is on the terminal
+  TerminalPicture shown_;
+  bool shownKnown_ = false;     // false: repaint from a cleared terminal
+  bool tooSmallShown_ = false;  // the too-small message is on the terminal
   std::optional<TerminalSize> size_;
   std::uint64_t clears_ = 0;
   std::uint64_t scrolls_ = 0;
-  // The terminal's cursor and colour; empty when unknown.
-  std::optional<std::pair<int, int>> cursor_;
-  std::optional<std::uint8_t> colour_;
 };
 
 }  // namespace kb

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -86,6 +89,34 @@ void play(Console& console, FakeTerminal& fake, AnsiScreen& screen, int columns,
   console.clearScreen();
   console.printText("after clear");
   check();
+  // A screen drawn again after a clear: the same glyphs, some in another
+  // colour, some moved, a few rows fewer; then rows scrolled on a sparse one.
+  const auto drawMenu = [&](int shift, int colour) {
+    console.clearScreen();
+    for (int row = 0; row < 20 - shift; ++row) {
+      console.setColor(row % 3 == 0 ? colour : 11);
+      console.printLine(std::string(static_cast<std::size_t>(row % 4 + shift), ' ') + std::string("║ [N]êw Plä¥ër ║ ░▒▓ █"_cp437));
+    }
+  };
+  drawMenu(0, 10);
+  check();
+  drawMenu(0, 10);
+  check();
+  drawMenu(0, 27);
+  check();
+  drawMenu(2, 11);
+  check();
+  console.clearScreen();
+  for (int i = 0; i < 30; ++i) console.printLine(i % 7 == 0 ? "x" : "");
+  check();
+  // A full screen erased, then text where the cursor already was.
+  console.clearScreen();
+  for (int i = 0; i < 24; ++i) console.printLine(std::string(60, 'f'));
+  check();
+  console.clearScreen();
+  for (int i = 0; i < 23; ++i) console.printLine();
+  console.printText("bottom");
+  check();
 }
 
 TEST(Renderer, TerminalShowsTheModelInEitherCharsetAndAnySize) {
@@ -99,6 +130,17 @@ TEST(Renderer, TerminalShowsTheModelInEitherCharsetAndAnySize) {
       AnsiScreen screen(size.columns, size.rows, charset);
       play(console, fake, screen, size.columns, size.rows);
     }
+  }
+}
+
+TEST(Renderer, TerminalsThatHomeOnEraseAndReturnOnLineFeedShowTheModelToo) {
+  for (Charset charset : {Charset::utf8, Charset::cp437}) {
+    SCOPED_TRACE(charset == Charset::utf8 ? "utf8" : "cp437");
+    FakeTerminal fake(charset);
+    FixedClock clock;
+    Console console(fake, clock);
+    AnsiScreen screen(80, 25, charset, AnsiScreen::Dialect::homing);
+    play(console, fake, screen, 80, 25);
   }
 }
 
@@ -125,35 +167,56 @@ TEST(Renderer, ColourIsSentOnlyWhenItChanges) {
     previous = it->str();
     ++sent;
   }
-  // Colour 11 for each row's text; the rows before another row that starts
-  // in column 1 in the same colour end with a blank in plain 7.
-  EXPECT_EQ(sent, 5) << bytes;
-  EXPECT_NE(bytes.find("two three"), std::string::npos) << bytes;
-  EXPECT_EQ(bytes.find("\x1b[", bytes.find("one") + 3) , bytes.find("one") + 3) << bytes;
+  EXPECT_EQ(sent, 1) << bytes;
 }
 
-TEST(Renderer, BrightAndBlinkingColoursPerCharset) {
+TEST(Renderer, EveryColourChangeShowsUsingOnlyCodesItsCharsetKnows) {
+  // The terminals of raw CP437 know bold for the bright half and nothing but
+  // a reset to take an attribute away; UTF-8 terminals have 90-97 and 25.
   struct Case {
     Charset charset;
-    int colour;
-    const char* sequence;
+    std::vector<int> parameters;
   };
-  // The first frame starts from colour 7; a change of foreground alone is
-  // sent short, anything else in full.
   const Case cases[] = {
-      {Charset::utf8, 12, "\x1b[91m"},          {Charset::utf8, 19, "\x1b[0;5;36;40m"},
-      {Charset::utf8, 6, "\x1b[33m"},           {Charset::utf8, 8, "\x1b[90m"},
-      {Charset::cp437, 12, "\x1b[0;1;31;40m"},  {Charset::cp437, 31, "\x1b[0;1;5;37;40m"},
-      {Charset::cp437, 1, "\x1b[34m"},
+      {Charset::utf8, {0, 5, 25, 30, 31, 32, 33, 34, 35, 36, 37, 40, 90, 91, 92, 93, 94, 95, 96, 97}},
+      {Charset::cp437, {0, 1, 5, 30, 31, 32, 33, 34, 35, 36, 37, 40}},
   };
-  for (const Case& c : cases) {
-    FakeTerminal fake(c.charset);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.charset == Charset::utf8 ? "utf8" : "cp437");
+    FakeTerminal fake(test.charset);
     FixedClock clock;
     Console console(fake, clock);
-    console.setColor(c.colour);
-    console.printText("x");
-    console.flush();
-    EXPECT_NE(fake.written().find(std::string(c.sequence) + "x"), std::string::npos) << c.colour;
+    AnsiScreen screen(80, 25, test.charset);
+    // Every colour after every other: a row for each first colour.
+    for (int first = 0; first < 32; ++first) {
+      for (int second = 0; second < 32; ++second) {
+        console.setColor(first);
+        console.printText("x");
+        console.setColor(second);
+        console.printText("y");
+      }
+      console.printLine();
+      console.flush();
+      screen.feed(fake.written());
+      expectTerminalShowsModel(screen, console.screen(), 80, 25);
+      const std::string& bytes = fake.written();
+      const std::regex colourSequence("\x1b\\[([0-9;]*)m");
+      for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), colourSequence); it != std::sregex_iterator();
+           ++it) {
+        const std::string sequence = (*it)[1];
+        // A reset names the whole colour, black background included.
+        if (sequence.starts_with("0;") || sequence == "0") {
+          EXPECT_TRUE(sequence.ends_with(";40")) << sequence;
+        }
+        std::stringstream parameters(sequence);
+        for (std::string parameter; std::getline(parameters, parameter, ';');) {
+          EXPECT_NE(std::find(test.parameters.begin(), test.parameters.end(), std::stoi(parameter)),
+                    test.parameters.end())
+              << sequence;
+        }
+      }
+      fake.clearWritten();
+    }
   }
 }
 

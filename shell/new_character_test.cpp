@@ -13,13 +13,6 @@ namespace {
 
 using testing::Session;
 
-// Rows `first` to `last` of the screen.
-std::vector<std::string> rows(const Session& session, int first, int last) {
-  std::vector<std::string> part;
-  for (int row = first; row <= last; ++row) part.push_back(session.row(row));
-  return part;
-}
-
 // Many of these tests stop typing in the middle of the screen: the screen
 // is then still waiting for the player, and shows where the player stood.
 void expectStoppedInside(Session& session) {
@@ -34,7 +27,7 @@ TEST(NewCharacter, WelcomeThenTheSexQuestion) {
   session.type("m").line("Bob");
   expectStoppedInside(session);
 
-  EXPECT_EQ(rows(session, 1, 14),
+  EXPECT_EQ(session.rows(1, 14),
             (std::vector<std::string>{
                 "", "", "",
                 "        Well, I see you are a new player.  Maybe you've played this before",
@@ -72,7 +65,7 @@ TEST(NewCharacter, SexQuestionTakesOnlyMOrFAndEchoesNothing) {
     expectStoppedInside(session);
     EXPECT_EQ(session.state.sexAnswer, c.answer);
     EXPECT_EQ(session.state.sexCode, c.code) << c.answer;
-    EXPECT_EQ(rows(session, 11, 13), (std::vector<std::string>{"Are you (M/F)?", "", "What is your name: Bob"}))
+    EXPECT_EQ(session.rows(11, 13), (std::vector<std::string>{"Are you (M/F)?", "", "What is your name: Bob"}))
         << c.answer;
   }
 }
@@ -84,7 +77,7 @@ TEST(NewCharacter, NoAsksForTheNameAgainBelowTheFirstOne) {
   expectStoppedInside(session);
 
   EXPECT_EQ(session.state.playerName, "Bea");
-  EXPECT_EQ(rows(session, 13, 24), (std::vector<std::string>{
+  EXPECT_EQ(session.rows(13, 24), (std::vector<std::string>{
                                        "What is your name: Ann",
                                        "",
                                        "Is Ann what you want?",
@@ -139,7 +132,7 @@ TEST(NewCharacter, NameEchoFollowsTheFitRule) {
     // A long name wraps its own input line, so the echo may start lower.
     const int first = session.findRow("Is ");
     ASSERT_GT(first, 13);
-    EXPECT_EQ(rows(session, first, first + 2), c.echo) << c.name.size();
+    EXPECT_EQ(session.rows(first, first + 2), c.echo) << c.name.size();
   }
 }
 
@@ -150,7 +143,7 @@ TEST(NewCharacter, DifferingPasswordsAreAskedForAgainAndNeverShown) {
   expectStoppedInside(session);
 
   // Two rows have scrolled off the top by now.
-  EXPECT_EQ(rows(session, 12, 24), (std::vector<std::string>{
+  EXPECT_EQ(session.rows(12, 24), (std::vector<std::string>{
                                        "",
                                        "Is Bob what you want?",
                                        "Well.... (Y/N)?",

@@ -17,20 +17,7 @@ void typeLine(Tmux& tmux, const std::string& text) {
 
 TEST(BarEndToEnd, IntoTheBarBuyAWeaponAndBackOut) {
   Tmux tmux(80, 25, game());
-  ASSERT_TRUE(tmux.toFirstMenu());
-  typeLine(tmux, "n");
-  ASSERT_TRUE(tmux.waitFor("Are you (M/F)?"));
-  tmux.text("m");
-  ASSERT_TRUE(tmux.waitFor("What is your name:"));
-  typeLine(tmux, "Bob");
-  ASSERT_TRUE(tmux.waitFor("Well.... (Y/N)?"));
-  tmux.text("y");
-  ASSERT_TRUE(tmux.waitFor("What is your password:"));
-  typeLine(tmux, "pw");
-  typeLine(tmux, "pw");
-  ASSERT_TRUE(tmux.waitFor("<Press any key to Continue>"));
-  tmux.keys("Space");
-  ASSERT_TRUE(tmux.waitFor("[O] Get to The Bar"));
+  ASSERT_TRUE(tmux.toMainMenu("Bob"));
 
   typeLine(tmux, "o");
   ASSERT_TRUE(tmux.waitFor("Velmara."));

@@ -13,24 +13,7 @@ using namespace kb::testing;
 
 TEST(CombatEndToEnd, AFightFromTheMainMenuToTheEnemyMenuAndBack) {
   Tmux tmux(80, 25, game());
-  ASSERT_TRUE(tmux.toFirstMenu());
-  tmux.text("n");
-  tmux.keys("Enter");
-  ASSERT_TRUE(tmux.waitFor("Are you (M/F)?"));
-  tmux.text("m");
-  ASSERT_TRUE(tmux.waitFor("What is your name:"));
-  tmux.text("Zed");
-  tmux.keys("Enter");
-  ASSERT_TRUE(tmux.waitFor("Well.... (Y/N)?"));
-  tmux.text("y");
-  ASSERT_TRUE(tmux.waitFor("What is your password:"));
-  tmux.text("pw");
-  tmux.keys("Enter");
-  tmux.text("pw");
-  tmux.keys("Enter");
-  ASSERT_TRUE(tmux.waitFor("<Press any key to Continue>"));
-  tmux.keys("Space");
-  ASSERT_TRUE(tmux.waitFor("Well:)"));
+  ASSERT_TRUE(tmux.toMainMenu("Zed"));
 
   tmux.text("s");
   tmux.keys("Enter");

@@ -13,17 +13,22 @@
 #include <thread>
 #include <vector>
 
+#include "tests/harness/ansi_screen.h"
+#include "tests/harness/temporary_directory.h"
 #include "tests/harness/tmux.h"
 
 namespace {
 
 using namespace kb::testing;
+using kb::Charset;
 
-TEST(EndToEnd, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
-  const std::string log = "/tmp/kb_e2e_stty_" + std::to_string(getpid());
+class EndToEndInDirectory : public InTemporaryDirectory {};
+
+TEST_F(EndToEndInDirectory, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
+  const std::string log = (directory() / "stty").string();
   Tmux tmux(80, 25,
-            "stty -g > " + log + ".before; (cd /tmp && KNUCKLEBOONDOCK_CHARSET=utf8 " + binary + "); echo status=$? > " + log + ".status; stty -g > " + log +
-                ".after; touch " + log + ".done; sleep 30");
+            "stty -g > " + log + ".before; (cd /tmp && KNUCKLEBOONDOCK_CHARSET=utf8 " + binary + "); echo status=$? > " +
+                log + ".status; stty -g > " + log + ".after; touch " + log + ".done; sleep 30");
   ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
   EXPECT_EQ(tmux.line(4), "                               Knuckleboondock");
   tmux.keys("x Up Enter");
@@ -31,6 +36,15 @@ TEST(EndToEnd, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
   EXPECT_EQ(tmux.line(1), "                                ╔═══════════════╗");
   EXPECT_EQ(tmux.line(3), "                                ║KNUCKLEBOONDOCK║");
   EXPECT_NE(tmux.screen().find("[Ω]ttá¢k Gºd!!"), std::string::npos);
+  // The title box in 10, the table and the prompt below it in 11: the
+  // prompt's row starts in the colour the row before ended in.
+  const AnsiScreen coloured = tmux.screenWithColours(80, 25);
+  EXPECT_EQ(coloured.at(1, 33).colour, 10);
+  EXPECT_EQ(coloured.at(5, 49).colour, 10);
+  EXPECT_EQ(coloured.at(8, 11).colour, 11);
+  EXPECT_EQ(coloured.at(18, 71).colour, 11);
+  EXPECT_EQ(coloured.at(19, 1).character, U'W');
+  EXPECT_EQ(coloured.at(19, 1).colour, 11);
   tmux.text("q");
   tmux.keys("Enter");
   ASSERT_TRUE(tmux.waitFor("Are you sure (Y/N)?"));
@@ -46,10 +60,6 @@ TEST(EndToEnd, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
   EXPECT_EQ(status, "status=0");
   // The screen keeps what it showed.
   EXPECT_NE(tmux.screen().find("Are you sure (Y/N)? y"), std::string::npos) << tmux.screen();
-  std::remove((log + ".before").c_str());
-  std::remove((log + ".after").c_str());
-  std::remove((log + ".status").c_str());
-  std::remove((log + ".done").c_str());
 }
 
 TEST(EndToEnd, ALargerTerminalShowsTheGameInTheTopLeft80x24) {
@@ -127,12 +137,13 @@ TEST(EndToEnd, PipedInputPlaysAndEndOfInputEndsCleanly) {
       "printf 'q\\r'; sleep 0.3; printf 'x\\r'; sleep 0.3) | (" + game() + ") 2>&1");
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.output.find("You bash your head against a wall and 1 gold piece falls out."), std::string::npos);
-  // The quit prompt is asked again after the wrong answer; then the colours
-  // are reset in the last frame.
-  const auto firstPrompt = result.output.find("Are you sure (Y/N)?");
-  ASSERT_NE(firstPrompt, std::string::npos);
-  EXPECT_NE(result.output.find("Are you sure (Y/N)?", firstPrompt + 1), std::string::npos);
-  EXPECT_GT(result.output.rfind("\x1b[0m"), result.output.rfind("Are you sure (Y/N)?"));
+  // The quit prompt is asked again after the wrong answer: the screen ends
+  // with the prompt and no answer behind it, in colours reset at the end.
+  AnsiScreen screen(80, 25, Charset::utf8);
+  screen.feed(result.output);
+  EXPECT_EQ(screen.rowText(1), U"Are you sure (Y/N)?" + std::u32string(61, U' '));
+  EXPECT_EQ(screen.sgrAttributes(), 7);
+  EXPECT_TRUE(screen.autowrap());
 }
 
 TEST(EndToEnd, TypedAheadInputAllAtOnceEndsCleanly) {

@@ -11,30 +11,9 @@ namespace {
 using namespace kb::testing;
 
 // From the title to the main menu with a new character.
-bool toMainMenu(Tmux& tmux) {
-  if (!tmux.toFirstMenu()) return false;
-  tmux.text("n");
-  tmux.keys("Enter");
-  if (!tmux.waitFor("Are you (M/F)?")) return false;
-  tmux.text("m");
-  if (!tmux.waitFor("What is your name:")) return false;
-  tmux.text("Ann");
-  tmux.keys("Enter");
-  if (!tmux.waitFor("Well.... (Y/N)?")) return false;
-  tmux.text("y");
-  for (const char* prompt : {"What is your password:", "Could you repeat that:"}) {
-    if (!tmux.waitFor(prompt)) return false;
-    tmux.text("pw");
-    tmux.keys("Enter");
-  }
-  if (!tmux.waitFor("<Press any key to Continue>")) return false;
-  tmux.keys("Space");
-  return tmux.waitFor("║Knuckleboondock║");
-}
-
 TEST(TownEndToEnd, ADepositAndAWithdrawalFromTheMainMenu) {
   Tmux tmux(80, 25, game());
-  ASSERT_TRUE(toMainMenu(tmux));
+  ASSERT_TRUE(tmux.toMainMenu());
   tmux.text("b");
   tmux.keys("Enter");
   ASSERT_TRUE(tmux.waitFor("[R]ob The Bank")) << tmux.screen();

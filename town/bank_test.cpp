@@ -23,12 +23,6 @@ void fillPurse(Session& session, float gold = 100, float balance = 50) {
   session.state.hitPoints = 20;
 }
 
-std::vector<std::string> rows(const Session& session, int first, int last) {
-  std::vector<std::string> part;
-  for (int row = first; row <= last; ++row) part.push_back(session.row(row));
-  return part;
-}
-
 // The prompt's row as the player sees it, trailing blanks aside.
 std::string promptRow(const std::string& prompt, const std::string& typed) {
   std::string row = prompt + typed;
@@ -65,7 +59,7 @@ TEST(Bank, MenuShowsTheRobLineOnlyWhileARobberyIsLeft) {
       expected.erase(expected.begin() + 8);
       expected.push_back("");
     }
-    EXPECT_EQ(rows(session, 1, 14), expected) << robsLeft;
+    EXPECT_EQ(session.rows(1, 14), expected) << robsLeft;
     EXPECT_EQ(session.colourAt(2, 36), 3);
     EXPECT_EQ(session.colourAt(7, 1), 2);
     EXPECT_EQ(session.colourAt(robsLeft == 0 ? 11 : 12, 1), 12);
@@ -225,7 +219,7 @@ TEST(Bank, RobberyLimitsComeBeforeTheRoll) {
       EXPECT_EQ(session.row(5), "");
     } else {
       const std::string amount = formatNumber(c.typed.empty() ? 0 : std::stof(c.typed));
-      EXPECT_EQ(rows(session, 4, 7), (std::vector<std::string>{"", "", "", "You attempt to steal" + amount + "dollars."}));
+      EXPECT_EQ(session.rows(4, 7), (std::vector<std::string>{"", "", "", "You attempt to steal" + amount + "dollars."}));
       EXPECT_EQ(session.colourAt(7, 1), 10);
     }
   }
@@ -271,7 +265,7 @@ TEST(Bank, RobberyOutcomes) {
     std::vector<std::string> printed = {"You attempt to steal 300 dollars."};
     printed.insert(printed.end(), c.lines.begin(), c.lines.end());
     printed.push_back("");
-    EXPECT_EQ(rows(session, 7, 7 + static_cast<int>(c.lines.size()) + 1), printed);
+    EXPECT_EQ(session.rows(7, 7 + static_cast<int>(c.lines.size()) + 1), printed);
     for (int row = 8; row < 8 + static_cast<int>(c.lines.size()); ++row) EXPECT_EQ(session.colourAt(row, 1), 10);
   }
   // The rock's single-precision product, as the game prints it.
@@ -296,7 +290,7 @@ TEST(Bank, TheRobberyIsUsedUpOnlyByAnAttempt) {
   EXPECT_EQ(session.state.robsLeft, 0);
   EXPECT_EQ(session.state.gold, 90);
   EXPECT_EQ(session.state.bankVault, 5010);
-  EXPECT_EQ(rows(session, 7, 9), (std::vector<std::string>{"[D]eposit Money", "[W]ithdraw Money",
+  EXPECT_EQ(session.rows(7, 9), (std::vector<std::string>{"[D]eposit Money", "[W]ithdraw Money",
                                                            "[Q]uit To The Main Menu"}));
 }
 

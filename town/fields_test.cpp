@@ -22,12 +22,6 @@ void enterFields(Session& session, float level, float fieldWorkLeft = 1) {
   session.state.maxHitPoints = 50;
 }
 
-std::vector<std::string> rows(const Session& session, int first, int last) {
-  std::vector<std::string> part;
-  for (int row = first; row <= last; ++row) part.push_back(session.row(row));
-  return part;
-}
-
 const std::vector<std::string> fieldsText = {
     "",
     "You walk into the fields, not knowing what's there.  You see many people",
@@ -51,7 +45,7 @@ TEST(Fields, TheFullFaceWhileTheActionIsLeftAndTheShortOneAfter) {
       expected.push_back("[A]sk Someone Something");
     }
     expected.insert(expected.end(), {"[F]unk `Dis and Go to the Main Menu", "", "Well:) f", ""});
-    EXPECT_EQ(rows(session, 1, static_cast<int>(expected.size())), expected) << fieldWorkLeft;
+    EXPECT_EQ(session.rows(1, static_cast<int>(expected.size())), expected) << fieldWorkLeft;
     EXPECT_EQ(session.colourAt(2, 1), 2);
     EXPECT_EQ(session.colourAt(6, 1), 7);
     const int promptRow = static_cast<int>(expected.size()) - 1;
@@ -100,7 +94,7 @@ TEST(Fields, WorkAndAskAreGatedByTheLevel) {
       EXPECT_EQ(session.state, expected);
       std::vector<std::string> shown = c.reply;
       shown.push_back("");
-      EXPECT_EQ(rows(session, 11, 10 + static_cast<int>(shown.size())), shown);
+      EXPECT_EQ(session.rows(11, 10 + static_cast<int>(shown.size())), shown);
       EXPECT_EQ(session.colourAt(11, 1), 10);
       if (done) {
         EXPECT_EQ(session.colourAt(12, 1), 11);

@@ -1,9 +1,11 @@
 // A small terminal emulator for tests: it understands the ANSI subset the
-// renderer sends (SGR, CUP, CR, LF in a scroll region, ED 2, EL, DECSTBM,
-// DECAWM) and keeps glyphs and colours, so a test can check that what reaches
-// the terminal shows exactly what the console's model holds.
+// renderer sends (SGR, CUP, CUU, CUD, CUF, CUB, BS, CR, LF in a scroll region,
+// ED, EL, DECSTBM, DECAWM) and keeps glyphs and colours, so a test can check that what
+// reaches the terminal shows exactly what the console's model holds.
 #pragma once
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +22,14 @@ class AnsiScreen {
     int colour = 7;  // CGA number, +16 when blinking
   };
 
-  AnsiScreen(int columns, int rows, Charset charset)
-      : columns_(columns), rows_(rows), charset_(charset),
+  // How the terminal reads the two controls that terminals disagree on.
+  enum class Dialect {
+    ecma48,  // ED leaves the cursor where it is; LF only moves down
+    homing,  // ED homes the cursor and LF also returns to column 1
+  };
+
+  AnsiScreen(int columns, int rows, Charset charset, Dialect dialect = Dialect::ecma48)
+      : columns_(columns), rows_(rows), charset_(charset), dialect_(dialect),
         cells_(static_cast<std::size_t>(columns * rows)), bottom_(rows) {}
 
   void feed(std::string_view bytes) {
@@ -32,8 +40,12 @@ class AnsiScreen {
       } else if (byte == '\r') {
         column_ = 1;
         ++i;
+      } else if (byte == '\b') {
+        column_ = std::max(1, std::min(column_, columns_) - 1);
+        ++i;
       } else if (byte == '\n') {
         lineFeed();
+        if (dialect_ == Dialect::homing) column_ = 1;
         ++i;
       } else {
         char32_t glyph = 0;
@@ -48,6 +60,21 @@ class AnsiScreen {
         }
         put(glyph);
       }
+    }
+  }
+
+  // Rows handed out one after another, as a terminal's capture with colours
+  // gives them: each line fills the next row from column 1, and the colour
+  // goes on from where the line before left it, the way the capture means it.
+  void feedRows(std::string_view lines) {
+    int row = 1;
+    for (std::size_t start = 0; start < lines.size() && row <= rows_; ++row) {
+      std::size_t end = lines.find('\n', start);
+      if (end == std::string_view::npos) end = lines.size();
+      row_ = row;
+      column_ = 1;
+      feed(lines.substr(start, end - start));
+      start = end + 1;
     }
   }
 
@@ -118,8 +145,27 @@ class AnsiScreen {
         row_ = number(0, 1);
         column_ = number(1, 1);
         break;
+      case 'A':
+        row_ = std::max(top_, row_ - number(0, 1));
+        break;
+      case 'B':
+        row_ = std::min(bottom_, row_ + number(0, 1));
+        break;
+      case 'C':
+        column_ = std::min(columns_, column_ + number(0, 1));
+        break;
+      case 'D':
+        column_ = std::max(1, std::min(column_, columns_) - number(0, 1));
+        break;
       case 'J':
-        for (auto& cell : cells_) cell = Glyph{};
+        if (number(0, 0) == 2) {
+          for (auto& cell : cells_) cell = Glyph{};
+          if (dialect_ == Dialect::homing) row_ = column_ = 1;
+        } else if (number(0, 0) == 0) {
+          for (std::size_t k = index(row_, std::min(column_, columns_)); k < cells_.size(); ++k) cells_[k] = Glyph{};
+        } else {
+          throw std::runtime_error("unexpected erase " + std::to_string(number(0, 0)));
+        }
         break;
       case 'K':
         for (int c = column_; c <= columns_; ++c) cells_[index(row_, c)] = Glyph{};
@@ -143,32 +189,44 @@ class AnsiScreen {
   void sgr(int n) {
     static constexpr int fromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     if (n == 0) {
-      colour_ = 7;
+      foreground_ = 7;
       bold_ = false;
+      blinking_ = false;
     } else if (n == 1) {
       bold_ = true;
-      colour_ |= 8;
+    } else if (n == 22) {
+      bold_ = false;
     } else if (n == 5) {
-      colour_ |= 16;
+      blinking_ = true;
+    } else if (n == 25) {
+      blinking_ = false;
     } else if (n >= 30 && n <= 37) {
-      colour_ = (colour_ & 16) | fromAnsi[n - 30] | (bold_ ? 8 : 0);
+      foreground_ = fromAnsi[n - 30];
     } else if (n >= 90 && n <= 97) {
-      colour_ = (colour_ & 16) | fromAnsi[n - 90] | 8;
-    } else if (n == 40) {
-      // black background: the only one the game uses
+      foreground_ = fromAnsi[n - 90] | 8;
+    } else if (n == 39) {
+      foreground_ = 7;  // the default: plain colour 7 in the game's terms
+    } else if (n == 40 || n == 49) {
+      // black background (or the default, which a capture names): the only
+      // one the game uses
     } else {
       throw std::runtime_error("unexpected SGR " + std::to_string(n));
     }
+    // Bold shows the bright half.
+    colour_ = foreground_ | (bold_ ? 8 : 0) | (blinking_ ? 16 : 0);
   }
 
   int columns_;
   int rows_;
   Charset charset_;
+  Dialect dialect_;
   std::vector<Glyph> cells_;
   int row_ = 1;
   int column_ = 1;
-  int colour_ = 7;
+  int colour_ = 7;  // what the SGR state adds up to
+  int foreground_ = 7;
   bool bold_ = false;
+  bool blinking_ = false;
   bool autowrap_ = true;
   int top_ = 1;
   int bottom_;

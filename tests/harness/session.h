@@ -110,10 +110,11 @@ class Session {
 
   // Row `row` (1-25) as UTF-8 with trailing blanks removed.
   std::string row(int row) const { return console.screen().rowText(row); }
-  std::vector<std::string> rows() const {
-    std::vector<std::string> all;
-    for (int r = 1; r <= ScreenModel::rows; ++r) all.push_back(row(r));
-    return all;
+  // Rows `first` to `final`, every row by default.
+  std::vector<std::string> rows(int first = 1, int final = ScreenModel::rows) const {
+    std::vector<std::string> part;
+    for (int r = first; r <= final; ++r) part.push_back(row(r));
+    return part;
   }
   // The first row whose text contains `text`, or 0.
   int findRow(const std::string& text) const {

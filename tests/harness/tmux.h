@@ -2,17 +2,21 @@
 // typed into it and the screen read back; and the binary run on pipes.
 #pragma once
 
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/harness/ansi_screen.h"
 
 namespace kb::testing {
 
@@ -39,22 +43,35 @@ inline std::string quoted(const std::string& text) {
   return out + "'";
 }
 
-// One tmux server of our own per test, so nothing else is disturbed.
+// One tmux server of our own per test, so nothing else is disturbed; its
+// socket lives in a directory of its own, removed with the server.
 class Tmux {
  public:
-  Tmux(int columns, int rows, const std::string& command)
-      : socket_("kbtest" + std::to_string(getpid()) + "_" + std::to_string(counter_++)) {
+  Tmux(int columns, int rows, const std::string& command) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kb_tmux_XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
     shell(tmux() + " new-session -d -s game -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
           quoted(command));
     shell(tmux() + " set-option -t game status off");
   }
-  ~Tmux() { close(); }
+  ~Tmux() {
+    close();
+    if (!directory_.empty()) std::filesystem::remove_all(directory_);
+  }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
   void close() { shell(tmux() + " kill-server 2>/dev/null"); }
 
   void keys(const std::string& keys) { shell(tmux() + " send-keys -t game " + keys); }
   void text(const std::string& text) { shell(tmux() + " send-keys -t game -l " + quoted(text)); }
   std::string screen() { return shell(tmux() + " capture-pane -t game -p").output; }
-  std::string screenWithColours() { return shell(tmux() + " capture-pane -t game -p -e").output; }
+  // The screen with its colours, as the terminal's capture hands them out
+  // row by row.
+  AnsiScreen screenWithColours(int columns, int rows) {
+    AnsiScreen screen(columns, rows, Charset::utf8);
+    screen.feedRows(shell(tmux() + " capture-pane -t game -p -e").output);
+    return screen;
+  }
   std::string pid() {
     std::string out = shell(tmux() + " display-message -p -t game '#{pane_pid}'").output;
     return out.substr(0, out.find('\n'));
@@ -65,6 +82,29 @@ class Tmux {
     if (!waitFor("(Press Return To Continue)")) return false;
     keys("Enter");
     return waitFor("Well:)");
+  }
+
+  // From the title, creates a male character of that name (password "pw")
+  // and waits until the main menu's prompt is showing.
+  bool toMainMenu(const std::string& name = "Ann") {
+    if (!toFirstMenu()) return false;
+    text("n");
+    keys("Enter");
+    if (!waitFor("Are you (M/F)?")) return false;
+    text("m");
+    if (!waitFor("What is your name:")) return false;
+    text(name);
+    keys("Enter");
+    if (!waitFor("Well.... (Y/N)?")) return false;
+    text("y");
+    for (const char* prompt : {"What is your password:", "Could you repeat that:"}) {
+      if (!waitFor(prompt)) return false;
+      text("pw");
+      keys("Enter");
+    }
+    if (!waitFor("<Press any key to Continue>")) return false;
+    keys("Space");
+    return waitFor("║Knuckleboondock║");
   }
 
   // Waits (up to a generous limit) until the screen shows `text`.
@@ -83,9 +123,8 @@ class Tmux {
   }
 
  private:
-  std::string tmux() const { return "LC_ALL=C.UTF-8 tmux -u -L " + socket_; }
-  static inline int counter_ = 0;
-  std::string socket_;
+  std::string tmux() const { return "LC_ALL=C.UTF-8 tmux -u -S " + quoted((directory_ / "socket").string()); }
+  std::filesystem::path directory_;
 };
 
 // The fields of /proc/PID/stat, counted from 1 as proc(5) does; empty once

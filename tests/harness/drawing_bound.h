@@ -1,0 +1,251 @@
+// The fewest bytes that can bring a terminal from one screen to the next, for
+// the benchmarks to hold the renderer's frames against: the visible text,
+// the cheapest cursor moves and one colour sequence per change of colour.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "console/colour.h"
+#include "console/cp437.h"
+#include "console/screen_model.h"
+#include "console/terminal.h"
+
+namespace kb::testing {
+
+// The bound is counted, not built: each step costs what its shortest form in
+// the renderer's vocabulary costs (see the list in console/renderer.cpp),
+// and the cells are drawn in reading order. Nothing beyond that vocabulary is
+// assumed of the terminal, except that an erase of the display leaves the
+// cursor where it was.
+class DrawingBound {
+ public:
+  explicit DrawingBound(Charset charset) : charset_(charset) {}
+
+  // The bound for the next frame. `before` is what the terminal shows, or
+  // nothing for the first frame of a session, which must also set the modes
+  // (autowrap off, the scroll region) that every session needs.
+  std::size_t frame(const ScreenModel* before, const ScreenModel& after) {
+    Picture best;
+    if (!before) {
+      best.cost = static_cast<int>(std::string("\x1b[?7l\x1b[1;24r").size());
+      eraseThenDraw(best, after);
+    } else {
+      Picture start;
+      for (int row = 1; row <= ScreenModel::textRows; ++row)
+        for (int column = 1; column <= ScreenModel::columns; ++column) start.cell(row, column) = before->cell(row, column);
+      start.cursor = std::pair{before->cursorRow(), std::min(before->cursorColumn(), ScreenModel::columns)};
+      start.colour = colour_;
+      best = start;
+      draw(best, after);
+      const bool cleared = after.clearCount() != before->clearCount();
+      const std::uint64_t scrolled = cleared ? 0 : after.scrollsSinceClear() - before->scrollsSinceClear();
+      if (cleared || scrolled >= static_cast<std::uint64_t>(ScreenModel::textRows)) {
+        Picture erased = start;
+        eraseThenDraw(erased, after);
+        if (erased.cost < best.cost) best = erased;
+      } else if (scrolled > 0) {
+        Picture shifted = start;
+        scrollThenDraw(shifted, after, static_cast<int>(scrolled));
+        if (shifted.cost < best.cost) best = shifted;
+      }
+    }
+    colour_ = best.colour;
+    return static_cast<std::size_t>(best.cost);
+  }
+
+ private:
+  static constexpr int columns = ScreenModel::columns;
+  static constexpr int textRows = ScreenModel::textRows;
+
+  struct Picture {
+    std::array<Cell, static_cast<std::size_t>(columns * textRows)> cells{};
+    std::optional<std::pair<int, int>> cursor;
+    std::optional<std::uint8_t> colour;
+    int cost = 0;
+    Cell& cell(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * columns + column - 1)]; }
+  };
+
+  static int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+  static bool looksSame(const Cell& a, const Cell& b) {
+    return a.code == b.code && (a.code == ' ' || a.colour == b.colour);
+  }
+
+  int glyphBytes(std::uint8_t code) const {
+    return charset_ == Charset::utf8 ? static_cast<int>(cp437ToUtf8(code).size()) : 1;
+  }
+
+  // ESC [ parameters m, with the fewest parameters that make the change.
+  int colourCost(std::optional<std::uint8_t> from, std::uint8_t to) const {
+    const Colour next(to);
+    const bool cp437 = charset_ == Charset::cp437;
+    const auto foreground = [&](Colour colour) {
+      return (colour.base() & 7) + (colour.bright() && !cp437 ? 90 : 30);
+    };
+    int parameterBytes = 0;
+    int parameters = 0;
+    const auto add = [&](int value) {
+      parameterBytes += digits(value);
+      ++parameters;
+    };
+    const bool reset = !from || (cp437 && ((Colour(*from).bright() && !next.bright()) ||
+                                           (Colour(*from).blinking() && !next.blinking())));
+    if (reset) {
+      add(0);
+      if (cp437 && next.bright()) add(1);
+      if (next.blinking()) add(5);
+      add(foreground(next));
+      add(40);
+    } else {
+      const Colour previous(*from);
+      if (cp437 && next.bright() && !previous.bright()) add(1);
+      if (next.blinking() != previous.blinking()) add(next.blinking() ? 5 : 25);
+      if (foreground(next) != foreground(previous)) add(foreground(next));
+    }
+    return 3 + parameterBytes + parameters - 1;
+  }
+
+  // Printing the model's cells [from, to) of a row again, in the current
+  // colour; nothing when one needs another colour.
+  std::optional<int> reprint(const Picture& picture, const ScreenModel& model, int row, int from, int to) const {
+    if (!picture.colour) return std::nullopt;
+    int cost = 0;
+    for (int column = from; column < to; ++column) {
+      const Cell& cell = model.cell(row, column);
+      if (cell.code != ' ' && cell.colour != *picture.colour) return std::nullopt;
+      cost += glyphBytes(cell.code);
+    }
+    return cost;
+  }
+
+  int forward(const Picture& picture, const ScreenModel& model, int row, int from, int to) const {
+    if (from == to) return 0;
+    const int cursorForward = to - from == 1 ? 3 : 3 + digits(to - from);
+    return std::min(cursorForward, reprint(picture, model, row, from, to).value_or(cursorForward));
+  }
+
+  static int counted(int count) { return count == 1 ? 3 : 3 + digits(count); }
+
+  // Along a row, after any move up or down.
+  int along(const Picture& picture, const ScreenModel& model, int row, int from, int to) const {
+    if (from <= to) return forward(picture, model, row, from, to);
+    const int back = from - to;
+    return std::min({back, counted(back), 1 + forward(picture, model, row, 1, to)});
+  }
+
+  int move(const Picture& picture, const ScreenModel& model, int row, int column) const {
+    if (picture.cursor == std::pair{row, column}) return 0;
+    int best = row == 1 && column == 1 ? 3 : 3 + digits(row) + (column == 1 ? 0 : 1 + digits(column));
+    if (!picture.cursor) return best;
+    const auto [fromRow, fromColumn] = *picture.cursor;
+    if (row == fromRow) {
+      best = std::min(best, along(picture, model, row, fromColumn, column));
+    } else if (row > fromRow) {
+      // Line feeds only from column 1, so they mean the same on every terminal.
+      best = std::min(best, (fromColumn == 1 ? 0 : 1) + (row - fromRow) + forward(picture, model, row, 1, column));
+      best = std::min(best, counted(row - fromRow) + along(picture, model, row, fromColumn, column));
+    } else {
+      best = std::min(best, counted(fromRow - row) + along(picture, model, row, fromColumn, column));
+    }
+    return best;
+  }
+
+  void moveTo(Picture& picture, const ScreenModel& model, int row, int column) const {
+    picture.cost += move(picture, model, row, column);
+    picture.cursor = std::pair{row, column};
+  }
+
+  void put(Picture& picture, const ScreenModel& model, int row, int column) const {
+    const Cell& cell = model.cell(row, column);
+    if (cell.code != ' ' && picture.colour != cell.colour) {
+      picture.cost += colourCost(picture.colour, cell.colour);
+      picture.colour = cell.colour;
+    } else if (!picture.colour) {
+      picture.cost += colourCost(picture.colour, 7);
+      picture.colour = 7;
+    }
+    picture.cost += glyphBytes(cell.code);
+    picture.cell(row, column) = cell;
+    picture.cursor = std::pair{row, std::min(column + 1, columns)};
+  }
+
+  void draw(Picture& picture, const ScreenModel& model) const {
+    const auto blankFrom = [&](int row, int column) {
+      for (; row <= textRows; ++row, column = 1)
+        for (; column <= columns; ++column)
+          if (model.cell(row, column).code != ' ') return false;
+      return true;
+    };
+    for (int row = 1; row <= textRows; ++row) {
+      int lastUsed = columns;
+      while (lastUsed > 0 && model.cell(row, lastUsed).code == ' ') --lastUsed;
+      for (int column = 1; column <= columns; ++column) {
+        if (looksSame(model.cell(row, column), picture.cell(row, column))) continue;
+        moveTo(picture, model, row, column);
+        if (column <= lastUsed) {
+          put(picture, model, row, column);
+          continue;
+        }
+        bool textBelow = false;
+        for (int below = row + 1; below <= textRows; ++below)
+          for (int c = 1; c <= columns; ++c) textBelow = textBelow || picture.cell(below, c).code != ' ';
+        if (textBelow && blankFrom(row, column)) {
+          // One erase of everything from here on.
+          picture.cost += 3;
+          std::fill(picture.cells.begin() + (row - 1) * columns + column - 1, picture.cells.end(), Cell{});
+          row = textRows;
+          break;
+        }
+        // The rest of the row goes blank: blanks over what is left, or one
+        // erase of the line.
+        int lastShown = columns;
+        while (picture.cell(row, lastShown).code == ' ') --lastShown;
+        if (lastShown - column + 1 < 3) {
+          for (int c = column; c <= lastShown; ++c) put(picture, model, row, c);
+        } else {
+          if (!picture.colour) {
+            picture.cost += colourCost(std::nullopt, 7);  // the erase paints the current background
+            picture.colour = 7;
+          }
+          picture.cost += 3;
+          for (int c = column; c <= columns; ++c) picture.cell(row, c) = Cell{};
+        }
+        break;
+      }
+    }
+    moveTo(picture, model, model.cursorRow(), std::min(model.cursorColumn(), columns));
+  }
+
+  void eraseThenDraw(Picture& picture, const ScreenModel& model) const {
+    if (!picture.colour) {
+      // The colour the erase needs can be the first one drawn.
+      std::uint8_t first = 7;
+      for (int row = textRows; row >= 1; --row)
+        for (int column = columns; column >= 1; --column)
+          if (model.cell(row, column).code != ' ') first = model.cell(row, column).colour;
+      picture.cost += colourCost(std::nullopt, first);
+      picture.colour = first;
+    }
+    picture.cost += 4;
+    picture.cells.fill(Cell{});
+    draw(picture, model);
+  }
+
+  void scrollThenDraw(Picture& picture, const ScreenModel& model, int count) const {
+    moveTo(picture, model, textRows, 1);
+    picture.cost += count;
+    std::copy(picture.cells.begin() + count * columns, picture.cells.end(), picture.cells.begin());
+    std::fill(picture.cells.end() - count * columns, picture.cells.end(), Cell{});
+    draw(picture, model);
+  }
+
+  Charset charset_;
+  std::optional<std::uint8_t> colour_;
+};
+
+}  // namespace kb::testing

@@ -1,0 +1,378 @@
+// The real knuckleboondock-web with the real game behind it, driven by a
+// WebSocket client: bytes both ways, games ending with their browsers, the
+// limit of games at once, the bounds on messages and requests.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <gtest/gtest.h>
+
+#include "tests/harness/temporary_directory.h"
+#include "web/bridge.h"
+
+extern char** environ;
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+// A generous bound for things that take milliseconds, so a busy machine does
+// not fail a test; the bridge itself kills a hung-up game after half a second.
+constexpr auto patience = 3s;
+
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(parent) + "/task", error)) {
+    std::ifstream list(task.path() / "children");
+    pid_t child = 0;
+    while (list >> child) children.push_back(child);
+  }
+  return children;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+bool processExists(pid_t pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// knuckleboondock-web started with a few settings on top of the test's
+// environment, its stderr (the log) going to a file.
+class BridgeProgram {
+ public:
+  BridgeProgram(const std::map<std::string, std::string>& settings, const std::filesystem::path& log) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string text = *entry;
+      if (!settings.contains(text.substr(0, text.find('=')))) entries.push_back(text);
+    }
+    for (const auto& [name, value] : settings) entries.push_back(name + "=" + value);
+    std::vector<char*> environment;
+    for (std::string& entry : entries) environment.push_back(entry.data());
+    environment.push_back(nullptr);
+
+    int out[2];
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char program[] = KB_WEB_BINARY;
+    char* arguments[] = {program, nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, program, &actions, nullptr, arguments, environment.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    // The first line says where the page is: "... is at http://host:port/ ...".
+    char byte = 0;
+    while (::read(out[0], &byte, 1) == 1 && byte != '\n') firstLine_ += byte;
+    ::close(out[0]);
+    const auto at = firstLine_.find("http://127.0.0.1:");
+    if (at != std::string::npos) port_ = static_cast<unsigned short>(std::stoi(firstLine_.substr(at + 17)));
+  }
+  ~BridgeProgram() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  unsigned short port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  std::vector<pid_t> games() const { return childrenOf(pid_); }
+  // Stops it as a SysOp would, with SIGTERM; its exit status.
+  int stop() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string firstLine_;
+  unsigned short port_ = 0;
+};
+
+// A browser reduced to its WebSocket.
+class Player {
+ public:
+  explicit Player(unsigned short port) {
+    websocket::stream_base::timeout timeout{};
+    timeout.handshake_timeout = patience;
+    // A game that sends nothing for this long fails the read in progress.
+    timeout.idle_timeout = patience;
+    timeout.keep_alive_pings = false;
+    socket_.set_option(timeout);
+    socket_.binary(true);
+    beast::get_lowest_layer(socket_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    socket_.async_handshake("127.0.0.1", "/play", [this](beast::error_code error) { finished(error); });
+    run();
+  }
+
+  bool connected() const { return !error_; }
+  const std::string& received() const { return received_; }
+
+  // Reads messages until what arrived so far holds `text`.
+  bool readUntil(const std::string& text) {
+    while (received_.find(text) == std::string::npos) {
+      if (!readMessage()) return false;
+    }
+    return true;
+  }
+  // Reads until the bridge closes the WebSocket; its close reason.
+  websocket::close_reason readUntilClosed() {
+    while (readMessage()) {
+    }
+    return socket_.reason();
+  }
+  bool send(const std::string& bytes) {
+    socket_.async_write(asio::buffer(bytes), [this](beast::error_code error, std::size_t) { finished(error); });
+    run();
+    return !error_;
+  }
+  // What a browser does when its tab closes.
+  void close() {
+    socket_.async_close(websocket::close_code::going_away, [this](beast::error_code error) { finished(error); });
+    run();
+  }
+  // What a network does when it drops: no close frame.
+  void drop() { beast::get_lowest_layer(socket_).close(); }
+
+ private:
+  bool readMessage() {
+    beast::flat_buffer buffer;
+    socket_.async_read(buffer, [this](beast::error_code error, std::size_t) { finished(error); });
+    run();
+    if (error_) return false;
+    received_ += beast::buffers_to_string(buffer.data());
+    return true;
+  }
+  void finished(beast::error_code error) {
+    error_ = error;
+    done_ = true;
+  }
+  // Runs the event loop until the one operation started has finished; the
+  // WebSocket's timeout timer stays behind.
+  void run() {
+    done_ = false;
+    io_.restart();
+    while (!done_ && io_.run_one()) {
+    }
+  }
+
+  asio::io_context io_;
+  websocket::stream<beast::tcp_stream> socket_{io_};
+  beast::error_code error_;
+  bool done_ = false;
+  std::string received_;
+};
+
+class WebBridge : public kb::testing::InTemporaryDirectory {
+ protected:
+  BridgeProgram& startBridge(std::map<std::string, std::string> settings = {}) {
+    settings.emplace("KNUCKLEBOONDOCK_WEB_PORT", "0");
+    settings.emplace("KNUCKLEBOONDOCK_WEB_DIRECTORY", directory().string());
+    bridge_.emplace(settings, log());
+    EXPECT_NE(bridge_->port(), 0) << readFile(log());
+    return *bridge_;
+  }
+  std::filesystem::path log() const { return directory() / "bridge.log"; }
+
+  // A player at the first menu of a game of its own.
+  static std::unique_ptr<Player> playerAtFirstMenu(unsigned short port) {
+    auto player = std::make_unique<Player>(port);
+    EXPECT_TRUE(player->readUntil("(Press Return To Continue)"));
+    EXPECT_TRUE(player->send("\r"));
+    EXPECT_TRUE(player->readUntil("Well:)"));
+    return player;
+  }
+
+  std::optional<BridgeProgram> bridge_;
+};
+
+TEST_F(WebBridge, PlaysBothWaysInUtf8InTheSysOpsDirectory) {
+  // The bridge's own charset setting must not reach the game: the page's
+  // terminal speaks UTF-8 whatever the SysOp's shell uses.
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_CHARSET", "cp437"}});
+  const auto player = playerAtFirstMenu(bridge.port());
+  EXPECT_NE(player->received().find("╔══"), std::string::npos);
+  // Typed UTF-8 comes back as the echo of the line being typed.
+  ASSERT_TRUE(player->send("Ω"));
+  EXPECT_TRUE(player->readUntil("Ω"));
+
+  const std::vector<pid_t> games = bridge.games();
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(games[0]) + "/cwd"), directory());
+}
+
+TEST_F(WebBridge, GamesEndWithTheirBrowsersTheWayADroppedCallerEnds) {
+  BridgeProgram& bridge = startBridge();
+  auto closing = playerAtFirstMenu(bridge.port());
+  auto dropping = playerAtFirstMenu(bridge.port());
+  auto staying = playerAtFirstMenu(bridge.port());
+  ASSERT_EQ(bridge.games().size(), 3u);
+
+  closing->close();
+  dropping->drop();
+  EXPECT_TRUE(eventually([&] { return bridge.games().size() == 1; }));
+  // Each ended by itself on the hang-up, with the game's status 0, and was
+  // not killed.
+  const std::string log = readFile(this->log());
+  EXPECT_EQ(occurrences(log, "ended with exit status 0"), 2u) << log;
+  EXPECT_EQ(occurrences(log, "ended with"), 2u) << log;
+
+  // The game left running still plays.
+  ASSERT_TRUE(staying->send("i\r"));
+  EXPECT_TRUE(staying->readUntil("The instructions for this game is easy."));
+}
+
+TEST_F(WebBridge, PastTheLimitOfGamesABrowserIsToldToComeBackLater) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "2"}});
+  auto first = playerAtFirstMenu(bridge.port());
+  auto second = playerAtFirstMenu(bridge.port());
+
+  Player third(bridge.port());
+  ASSERT_TRUE(third.connected());
+  const websocket::close_reason busy = third.readUntilClosed();
+  EXPECT_EQ(busy.code, websocket::close_code::try_again_later);
+  EXPECT_EQ(busy.reason, "Every game is in use; please try again in a few minutes.");
+  EXPECT_EQ(bridge.games().size(), 2u);
+
+  // A game that has ended makes room for the next browser.
+  first->close();
+  EXPECT_TRUE(eventually([&] { return bridge.games().size() == 1; }));
+  auto fourth = playerAtFirstMenu(bridge.port());
+  EXPECT_EQ(bridge.games().size(), 2u);
+}
+
+TEST_F(WebBridge, AMessageOverTheLimitIsRefusedAndEndsTheGame) {
+  BridgeProgram& bridge = startBridge();
+  Player player(bridge.port());
+  ASSERT_TRUE(player.readUntil("(Press Return To Continue)"));
+  // A message just at the limit reaches the game.
+  ASSERT_TRUE(player.send(std::string(kb::web::messageLimit - 1, ' ') + "\r"));
+  EXPECT_TRUE(player.readUntil("Well:)"));
+
+  player.send(std::string(kb::web::messageLimit + 1, 'x'));
+  EXPECT_EQ(player.readUntilClosed().code, websocket::close_code::too_big) << readFile(log());
+  EXPECT_TRUE(eventually([&] { return bridge.games().empty(); }));
+}
+
+TEST_F(WebBridge, ServesOnlyThePagesOwnFiles) {
+  BridgeProgram& bridge = startBridge();
+  struct Case {
+    std::string request;
+    unsigned status;  // 0: the connection closes without an answer
+    std::string bodyHas;
+  };
+  const std::string end = "Host: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  const std::string upgrade =
+      "Upgrade: websocket\r\nConnection: upgrade\r\nSec-WebSocket-Version: 13\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+  const Case cases[] = {
+      {"GET / HTTP/1.1\r\n" + end, 200, "/page.js"},
+      {"GET /xterm.mjs HTTP/1.1\r\n" + end, 200, "Terminal"},
+      {"GET /page.js HTTP/1.1\r\n" + end, 200, "WebSocket"},
+      {"GET /../../etc/passwd HTTP/1.1\r\n" + end, 404, ""},
+      {"GET /index.html HTTP/1.1\r\n" + end, 404, ""},
+      {"GET /page.js?x=1 HTTP/1.1\r\n" + end, 404, ""},
+      {"POST / HTTP/1.1\r\nContent-Length: 0\r\n" + end, 405, ""},
+      {"GET /other HTTP/1.1\r\nHost: 127.0.0.1\r\n" + upgrade + "\r\n", 404, ""},
+      // A page of another site may not start games from a visitor's browser.
+      {"GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://elsewhere.example\r\n" + upgrade + "\r\n", 403, ""},
+      {"GET / HTTP/1.1\r\nX-Padding: " + std::string(9000, 'a') + "\r\n" + end, 0, ""},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\n" + end + "hello", 0, ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.request.substr(0, 60));
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), bridge.port()));
+    asio::write(socket, asio::buffer(test.request));
+    beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    beast::error_code error;
+    http::read(socket, buffer, response, error);
+    if (test.status == 0) {
+      EXPECT_TRUE(error);
+      continue;
+    }
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(response.result_int(), test.status);
+    EXPECT_NE(response.body().find(test.bodyHas), std::string::npos);
+  }
+  EXPECT_TRUE(bridge.games().empty());
+}
+
+TEST_F(WebBridge, StoppingTheBridgeEndsEveryGame) {
+  BridgeProgram& bridge = startBridge();
+  auto first = playerAtFirstMenu(bridge.port());
+  auto second = playerAtFirstMenu(bridge.port());
+  const std::vector<pid_t> games = bridge.games();
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(bridge.stop(), 0);
+  for (pid_t game : games) EXPECT_FALSE(processExists(game)) << game;
+}
+
+TEST_F(WebBridge, ABadSettingStopsItWithStatusTwo) {
+  // Its own settings and the game's, which every game would otherwise stop on.
+  const std::pair<std::string, std::string> cases[] = {
+      {"KNUCKLEBOONDOCK_WEB_PORT", "eighty"},
+      {"KNUCKLEBOONDOCK_MAGIC_PHRASE", "open,sesame"},
+  };
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name);
+    BridgeProgram bridge({{name, value}}, log());
+    EXPECT_EQ(bridge.port(), 0);
+    EXPECT_EQ(bridge.stop(), 2);
+    EXPECT_NE(readFile(log()).find(name), std::string::npos) << readFile(log());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Starting a game with posix_spawn and watching its end through a pidfd, so
+// the event loop learns of it without a SIGCHLD handler or polling.
+#include "web/game_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+// glibc 2.36's header lacks the C++ guards its other headers have.
+extern "C" {
+#include <sys/pidfd.h>
+}
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <system_error>
+
+namespace kb::web {
+namespace {
+
+[[noreturn]] void fail(int error, const char* what) { throw std::system_error(error, std::generic_category(), what); }
+
+// File descriptors closed when they go out of scope unless released.
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  OwnedFd readEnd;
+  OwnedFd writeEnd;
+};
+
+Pipe makePipe() {
+  int ends[2];
+  // Close-on-exec, so that no other game inherits this game's pipes and keeps
+  // them open after the bridge has closed its side.
+  if (::pipe2(ends, O_CLOEXEC) != 0) fail(errno, "pipe2");
+  return Pipe{OwnedFd(ends[0]), OwnedFd(ends[1])};
+}
+
+// posix_spawn's attribute objects, destroyed on every way out.
+struct SpawnActions {
+  posix_spawn_file_actions_t actions;
+  SpawnActions() { posix_spawn_file_actions_init(&actions); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+};
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+};
+
+}  // namespace
+
+std::shared_ptr<GameProcess> GameProcess::start(boost::asio::io_context& io, const GameLaunch& launch) {
+  Pipe toGame = makePipe();
+  Pipe fromGame = makePipe();
+
+  SpawnActions actions;
+  posix_spawn_file_actions_adddup2(&actions.actions, toGame.readEnd.get(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions.actions, fromGame.writeEnd.get(), STDOUT_FILENO);
+  // The game keeps the bridge's stderr, so its rare complaints reach the
+  // SysOp's log, and nothing else: no socket of any browser.
+  posix_spawn_file_actions_addclosefrom_np(&actions.actions, STDERR_FILENO + 1);
+  posix_spawn_file_actions_addchdir_np(&actions.actions, launch.directory.c_str());
+
+  // Its own process group keeps a Ctrl-C at the bridge's terminal from
+  // reaching the games: the bridge hangs them up itself. Signals the bridge
+  // ignores (SIGPIPE) are given back their defaults.
+  SpawnAttributes attributes;
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int number : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGQUIT}) sigaddset(&defaults, number);
+  posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes.attributes, 0);
+  posix_spawnattr_setsigmask(&attributes.attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes.attributes, &defaults);
+
+  std::string program = launch.program.string();
+  std::vector<char*> arguments{program.data(), nullptr};
+  std::vector<std::string> environmentCopy = launch.environment;
+  std::vector<char*> environment;
+  for (std::string& entry : environmentCopy) environment.push_back(entry.data());
+  environment.push_back(nullptr);
+
+  pid_t pid = 0;
+  if (const int error = posix_spawn(&pid, program.c_str(), &actions.actions, &attributes.attributes, arguments.data(),
+                                    environment.data());
+      error != 0) {
+    fail(error, "posix_spawn");
+  }
+  const int pidFd = pidfd_open(pid, 0);
+  if (pidFd < 0) {
+    const int error = errno;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    fail(error, "pidfd_open");
+  }
+  return std::shared_ptr<GameProcess>(
+      new GameProcess(io, pid, pidFd, toGame.writeEnd.release(), fromGame.readEnd.release()));
+}
+
+GameProcess::GameProcess(boost::asio::io_context& io, pid_t pid, int pidFd, int inputFd, int outputFd)
+    : pid_(pid), process_(io, pidFd), input_(io, inputFd), output_(io, outputFd), killTimer_(io) {}
+
+GameProcess::~GameProcess() {
+  if (state_ == State::reaped) return;
+  signal(SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+void GameProcess::onExit(std::function<void(int status)> ended) {
+  // A pidfd becomes readable when its process ends.
+  process_.async_wait(boost::asio::posix::stream_descriptor::wait_read,
+                      [self = shared_from_this(), ended = std::move(ended)](const boost::system::error_code& error) {
+                        if (error) return;
+                        int status = 0;
+                        ::waitpid(self->pid_, &status, 0);
+                        self->state_ = State::reaped;
+                        self->killTimer_.cancel();
+                        ended(status);
+                      });
+}
+
+void GameProcess::hangUp() {
+  if (state_ != State::running) return;
+  state_ = State::hungUp;
+  boost::system::error_code ignored;
+  input_.close(ignored);
+  output_.close(ignored);
+  signal(SIGHUP);
+  killTimer_.expires_after(killDelay);
+  killTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+    if (!error && self->state_ == State::hungUp) self->signal(SIGKILL);
+  });
+}
+
+void GameProcess::signal(int number) { pidfd_send_signal(process_.native_handle(), number, nullptr, 0); }
+
+}  // namespace kb::web

@@ -1,0 +1,73 @@
+// The web front's settings: defaults, good values and every kind of bad one.
+#include "web/web_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "console/posix_terminal.h"
+#include "tests/harness/temporary_directory.h"
+
+namespace {
+
+using Environment = std::map<std::string, std::string>;
+// In a directory of its own: the default game directory is the working one.
+class WebSettings : public kb::testing::InTemporaryDirectory {};
+
+kb::web::WebSettings settingsFrom(const Environment& environment) {
+  return kb::web::webSettings([&environment](const char* name) -> const char* {
+    const auto found = environment.find(name);
+    return found == environment.end() ? nullptr : found->second.c_str();
+  });
+}
+
+TEST_F(WebSettings, DefaultToLoopbackAndTheWorkingDirectory) {
+  const kb::web::WebSettings settings = settingsFrom({{"KNUCKLEBOONDOCK_WEB_PORT", ""}});
+  EXPECT_EQ(settings.address.to_string(), "127.0.0.1");
+  EXPECT_EQ(settings.port, 8080);
+  EXPECT_EQ(settings.gameLimit, 8);
+  EXPECT_EQ(settings.directory, std::filesystem::canonical(directory()));
+}
+
+TEST_F(WebSettings, TakeGoodValues) {
+  std::filesystem::create_directory(directory() / "games");
+  const kb::web::WebSettings settings = settingsFrom({{"KNUCKLEBOONDOCK_WEB_ADDRESS", "::"},
+                                                      {"KNUCKLEBOONDOCK_WEB_PORT", "0"},
+                                                      {"KNUCKLEBOONDOCK_WEB_GAMES", "1000"},
+                                                      {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "games/"}});
+  EXPECT_TRUE(settings.address.is_v6());
+  EXPECT_EQ(settings.port, 0);
+  EXPECT_EQ(settings.gameLimit, 1000);
+  EXPECT_EQ(settings.directory, std::filesystem::canonical(directory() / "games"));
+}
+
+TEST_F(WebSettings, ABadValueIsRefusedByName) {
+  std::ofstream("file") << "not a directory";
+  const std::pair<const char*, const char*> cases[] = {
+      {"KNUCKLEBOONDOCK_WEB_ADDRESS", "localhost"},
+      {"KNUCKLEBOONDOCK_WEB_ADDRESS", "300.1.1.1"},
+      {"KNUCKLEBOONDOCK_WEB_PORT", "65536"},
+      {"KNUCKLEBOONDOCK_WEB_PORT", "-1"},
+      {"KNUCKLEBOONDOCK_WEB_PORT", "80 "},
+      {"KNUCKLEBOONDOCK_WEB_PORT", "0x50"},
+      {"KNUCKLEBOONDOCK_WEB_GAMES", "0"},
+      {"KNUCKLEBOONDOCK_WEB_GAMES", "1001"},
+      {"KNUCKLEBOONDOCK_WEB_GAMES", "99999999999"},
+      {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "missing"},
+      {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "file"},
+  };
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(std::string(name) + "=" + value);
+    try {
+      settingsFrom({{name, value}});
+      ADD_FAILURE() << "accepted";
+    } catch (const kb::SettingError& bad) {
+      EXPECT_NE(bad.message.find(name), std::string::npos) << bad.message;
+      EXPECT_NE(bad.message.find(value), std::string::npos) << bad.message;
+    }
+  }
+}
+
+}  // namespace
