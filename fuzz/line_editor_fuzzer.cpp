@@ -73,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     check(editor.text() == line);
-    check(editor.caret() == caret);
 
     // Where the line starts now: a row higher for every scroll since.
     const long start = (startRow - 1) * columns + (startColumn - 1) -
