@@ -1,5 +1,5 @@
-// Reading typed numbers and text items: accepted forms, the BASIC integer
-// conversions and overflow, and what makes a line invalid.
+// Reading typed numbers and text items: accepted forms, the &H and &O
+// whole-number forms and overflow, and what makes a line invalid.
 #include "console/item_parser.h"
 
 #include <gtest/gtest.h>
