@@ -16,16 +16,6 @@
 
 namespace kb {
 
-// A problem with a setting found at start, before the game begins.
-struct SettingError {
-  std::string message;
-};
-
-// KNUCKLEBOONDOCK_CHARSET ("utf8" or "cp437") when set and not empty; otherwise
-// utf8 when the character set of the locale the environment names is UTF-8,
-// else cp437. Any other value of the setting throws SettingError.
-Charset charsetFromEnvironment();
-
 // Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no
 // pipe or file opened later takes the number of standard input or output (the
 // game would then wait on its own pipe for keys). Call first thing in main;

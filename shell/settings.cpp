@@ -2,6 +2,9 @@
 // the help text that describes them.
 #include "shell/settings.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -15,6 +18,52 @@
 namespace kb {
 
 namespace {
+
+bool isUtf8Name(std::string_view name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto equalFolded = [&](std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+  };
+  return equalFolded(name, "utf-8") || equalFolded(name, "utf8");
+}
+
+// The codeset part of a locale name such as "en_GB.UTF-8@euro".
+std::string_view codesetOfName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  name.remove_prefix(dot + 1);
+  return name.substr(0, name.find('@'));
+}
+
+Charset charsetOfLocale() {
+  if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr)) {
+    const bool utf8 = isUtf8Name(nl_langinfo_l(CODESET, locale));
+    freelocale(locale);
+    return utf8 ? Charset::utf8 : Charset::cp437;
+  }
+  // The locale is named but not installed here, as on many a minimal server
+  // reached over ssh: the terminal still speaks what the name says.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return isUtf8Name(codesetOfName(name)) ? Charset::utf8 : Charset::cp437;
+  }
+  return Charset::cp437;
+}
+
+// KNUCKLEBOONDOCK_CHARSET ("utf8" or "cp437") when set and not empty; otherwise
+// utf8 when the character set of the locale the environment names is UTF-8,
+// else cp437.
+Charset charsetFromEnvironment() {
+  const char* setting = std::getenv("KNUCKLEBOONDOCK_CHARSET");
+  // Empty counts as unset, as it does for the locale variables, so a script
+  // can pass the setting through without knowing whether it has one.
+  if (setting == nullptr || *setting == '\0') return charsetOfLocale();
+  const std::string_view value = setting;
+  if (value == "utf8") return Charset::utf8;
+  if (value == "cp437") return Charset::cp437;
+  throw SettingError{"KNUCKLEBOONDOCK_CHARSET is \"" + std::string(value) +
+                     "\"; it must be utf8 or cp437, or unset to follow the locale"};
+}
 
 constexpr const char* magicPhraseName = "KNUCKLEBOONDOCK_MAGIC_PHRASE";
 

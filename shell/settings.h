@@ -9,7 +9,6 @@
 
 #include "console/cp437.h"
 #include "console/graphics_screen.h"
-#include "console/posix_terminal.h"
 #include "console/terminal.h"
 
 namespace kb {
@@ -19,6 +18,11 @@ inline constexpr std::string_view defaultMagicPhrase = [] {
   using namespace kb::literals;
   return "Gδ¥ñ∩Ü Tª¢Ñ∞ë"_cp437;
 }();
+
+// A problem with a setting found at start, before the game begins.
+struct SettingError {
+  std::string message;
+};
 
 struct Settings {
   // KNUCKLEBOONDOCK_CHARSET: how CP437 travels over the connection.

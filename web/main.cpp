@@ -14,7 +14,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
-#include "console/posix_terminal.h"
+#include "shell/settings.h"
 #include "shell/settings.h"
 #include "web/bridge.h"
 #include "web/web_settings.h"

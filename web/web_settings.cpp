@@ -7,7 +7,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "console/posix_terminal.h"
+#include "shell/settings.h"
 
 namespace kb::web {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "console/posix_terminal.h"
+#include "shell/settings.h"
 #include "tests/harness/temporary_directory.h"
 
 namespace {
