@@ -114,15 +114,10 @@ TEST(EndToEnd, WaitingForAKeyUsesNoProcessorTime) {
   Tmux tmux(80, 25, game());
   ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
   const std::string pid = tmux.pid();
-  // User and system time, fields 14 and 15.
-  const auto cpuTicks = [&] {
-    const auto fields = processStat(pid);
-    return fields.size() > 15 ? std::stol(fields[14]) + std::stol(fields[15]) : -1;
-  };
-  const long before = cpuTicks();
+  const long before = cpuTicks(pid);
   ASSERT_GE(before, 0);
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  const long after = cpuTicks();
+  const long after = cpuTicks(pid);
   ASSERT_GE(after, 0) << "the game is no longer running";
   // 2 s idle is 200 ticks at 100 Hz; a blocked reader uses none.
   EXPECT_LE(after - before, 5);

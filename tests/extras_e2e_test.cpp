@@ -47,14 +47,10 @@ TEST(ExtrasEndToEnd, TheCirclesGrowThenWaitIdleAndEscLandsOnTheFirstMenu) {
   EXPECT_GT(full, 1500);
 
   const std::string pid = tmux.pid();
-  const auto cpuTicks = [&] {
-    const auto fields = processStat(pid);
-    return fields.size() > 15 ? std::stol(fields[14]) + std::stol(fields[15]) : -1;
-  };
-  const long before = cpuTicks();
+  const long before = cpuTicks(pid);
   ASSERT_GE(before, 0);
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  const long after = cpuTicks();
+  const long after = cpuTicks(pid);
   ASSERT_GE(after, 0) << "the game is no longer running";
   EXPECT_LE(after - before, 5);
   EXPECT_EQ(brailleCells(tmux.screen()), full);

@@ -137,6 +137,13 @@ inline std::vector<std::string> processStat(const std::string& pid) {
   return fields.size() > 1 ? fields : std::vector<std::string>{};
 }
 
+// The processor time the process has used so far, user and system, in clock
+// ticks (fields 14 and 15 of its stat); -1 once it is gone.
+inline long cpuTicks(const std::string& pid) {
+  const auto fields = processStat(pid);
+  return fields.size() > 15 ? std::stol(fields[14]) + std::stol(fields[15]) : -1;
+}
+
 inline const std::string binary = KB_BINARY;
 // The game as the terminal's own process, so the pane's pid is the game's.
 inline std::string game(const std::string& charset = "utf8") {
