@@ -44,10 +44,7 @@ class MagicPhraseVariable {
 
 // A player who died in a monster fight, on level 7 with 90 hit points at most.
 void deadPlayer(Session& session) {
-  session.line("");
-  session.run(Screen::titleScreen);
-  session.state.sexAnswer = "f";
-  session.state.sexCode = 2;
+  session.startWithCharacter("f");
   session.state.level = 7;
   session.state.maxHitPoints = 90;
   session.state.experience = 1234;

@@ -15,10 +15,7 @@ namespace {
 using testing::Session;
 
 void startGame(Session& session) {
-  session.line("");
-  session.run(Screen::titleScreen);
-  session.state.sexAnswer = "m";
-  session.state.sexCode = 1;
+  session.startWithCharacter("m");
 }
 
 const std::vector<std::string> menuBelowWeaponLine = {

@@ -18,10 +18,7 @@ namespace {
 using testing::Session;
 
 void levelSevenPlayer(Session& session) {
-  session.line("");
-  session.run(Screen::titleScreen);
-  session.state.sexAnswer = "M";
-  session.state.sexCode = 1;
+  session.startWithCharacter("M");
   session.state.level = 7;
   session.state.maxHitPoints = 90;
   session.state.hitPoints = 90;

@@ -19,10 +19,7 @@ namespace {
 using testing::Session;
 
 void startGame(Session& session) {
-  session.line("");
-  session.run(Screen::titleScreen);
-  session.state.sexAnswer = "m";
-  session.state.sexCode = 1;
+  session.startWithCharacter("m");
   session.state.playerName = "Bob";
 }
 

@@ -60,9 +60,7 @@ TEST(ScreenMachine, RunGameEndsQuietlyWhenTheProgramEnds) {
 TEST(ScreenMachine, EveryScreenIsWiredToItsOwnCode) {
   for (Screen screen : allScreens) {
     Session session;
-    session.run(Screen::titleScreen);
-    session.state.sexAnswer = "m";
-    session.state.sexCode = 1;
+    session.startWithCharacter();
     session.line("x").anyKey().hangUp();
     session.run(screen);
     EXPECT_EQ(session.findRow(std::string(notAvailableNotice)), 0) << "screen " << static_cast<int>(screen);

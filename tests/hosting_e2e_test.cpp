@@ -152,14 +152,6 @@ class Hosting : public InTemporaryDirectory {
     InTemporaryDirectory::TearDown();
   }
 
-  // Takes a caller from the title to the first menu, each Enter as the
-  // client sends it.
-  static bool toFirstMenu(Tmux& caller) {
-    if (!caller.waitFor("(Press Return To Continue)")) return false;
-    caller.keys("Enter");
-    return caller.waitFor("Well:)");
-  }
-
   // The client goes away without a word: the game must be gone within a
   // second, as for a dropped carrier.
   void expectHangUpEndsTheGame(Tmux& caller) {
@@ -190,25 +182,9 @@ TEST_F(Hosting, ANewPlayerPlaysThroughTelnetAndAHangUpEndsTheGame) {
 
   {
     Tmux caller(80, 25, client);
-    ASSERT_TRUE(toFirstMenu(caller)) << caller.screen();
+    ASSERT_TRUE(caller.toFirstMenu()) << caller.screen();
     EXPECT_EQ(caller.line(3), "                                ║KNUCKLEBOONDOCK║");
-    caller.text("n");
-    caller.keys("Enter");
-    ASSERT_TRUE(caller.waitFor("Are you (M/F)?"));
-    caller.text("f");
-    ASSERT_TRUE(caller.waitFor("What is your name:"));
-    caller.text("Telly Caller");
-    caller.keys("Enter");
-    ASSERT_TRUE(caller.waitFor("Well.... (Y/N)?"));
-    caller.text("y");
-    ASSERT_TRUE(caller.waitFor("What is your password:"));
-    caller.text("secret");
-    caller.keys("Enter");
-    ASSERT_TRUE(caller.waitFor("Could you repeat that:"));
-    caller.text("secret");
-    caller.keys("Enter");
-    ASSERT_TRUE(caller.waitFor("<Press any key to Continue>"));
-    caller.keys("Space");
+    ASSERT_TRUE(caller.newCharacter("Telly Caller", "f", "secret")) << caller.screen();
     ASSERT_TRUE(caller.waitFor("[N]ag The Master"));
     caller.text("q");
     caller.keys("Enter");
@@ -222,7 +198,7 @@ TEST_F(Hosting, ANewPlayerPlaysThroughTelnetAndAHangUpEndsTheGame) {
   EXPECT_EQ(log.find("secret"), std::string::npos);
 
   Tmux caller(80, 25, client);
-  ASSERT_TRUE(toFirstMenu(caller)) << caller.screen();
+  ASSERT_TRUE(caller.toFirstMenu()) << caller.screen();
   expectHangUpEndsTheGame(caller);
 }
 
@@ -266,7 +242,7 @@ TEST_F(Hosting, AnSshAccountWithAForcedCommandPlaysAndAHangUpEndsTheGame) {
                              " -o LogLevel=ERROR root@127.0.0.1 /bin/sh";
   ASSERT_TRUE(eventually([&] { return listening(port); }, 5s)) << fileText(keys / "sshd.log");
   Tmux caller(80, 25, client);
-  ASSERT_TRUE(toFirstMenu(caller)) << caller.screen() << fileText(keys / "sshd.log");
+  ASSERT_TRUE(caller.toFirstMenu()) << caller.screen() << fileText(keys / "sshd.log");
   EXPECT_EQ(caller.line(3), "                                ║KNUCKLEBOONDOCK║");
   expectHangUpEndsTheGame(caller);
 }

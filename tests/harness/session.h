@@ -75,6 +75,16 @@ class Session {
     return *this;
   }
 
+  // The start values, as the title gives them, and a character of the given
+  // sex ("m", "M", "f" or "F"). The title stays on the screen.
+  Session& startWithCharacter(const std::string& sex = "m") {
+    line("");
+    run(Screen::titleScreen);
+    state.sexAnswer = sex;
+    state.sexCode = sex == "m" || sex == "M" ? 1.0f : 2.0f;
+    return *this;
+  }
+
   // The next rolls of the generator come up as given.
   Session& rigRolls(std::initializer_list<Roll> rolls) {
     console.random().setState(stateGivingRolls(rolls));

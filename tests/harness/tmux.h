@@ -84,14 +84,13 @@ class Tmux {
     return waitFor("Well:)");
   }
 
-  // From the title, creates a male character of that name (password "pw")
-  // and waits until the main menu's prompt is showing.
-  bool toMainMenu(const std::string& name = "Ann") {
-    if (!toFirstMenu()) return false;
+  // From the first menu, creates a character (sex "m" or "f") and waits
+  // until the main menu is showing.
+  bool newCharacter(const std::string& name, const std::string& sex = "m", const std::string& password = "pw") {
     text("n");
     keys("Enter");
     if (!waitFor("Are you (M/F)?")) return false;
-    text("m");
+    text(sex);
     if (!waitFor("What is your name:")) return false;
     text(name);
     keys("Enter");
@@ -99,13 +98,16 @@ class Tmux {
     text("y");
     for (const char* prompt : {"What is your password:", "Could you repeat that:"}) {
       if (!waitFor(prompt)) return false;
-      text("pw");
+      text(password);
       keys("Enter");
     }
     if (!waitFor("<Press any key to Continue>")) return false;
     keys("Space");
     return waitFor("║Knuckleboondock║");
   }
+
+  // From the title to the main menu with a new male character.
+  bool toMainMenu(const std::string& name = "Ann") { return toFirstMenu() && newCharacter(name); }
 
   // Waits (up to a generous limit) until the screen shows `text`.
   bool waitFor(const std::string& text) {
