@@ -226,10 +226,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       : socket_(std::move(stream)), state_(std::move(state)), caller_(std::move(caller)), closeTimer_(state_->io) {}
   ~GameSession() override {
     giveBackSlot();
-    if (countsForCaller_) {
-      const auto entry = state_->callers.find(caller_);
-      if (--entry->second == 0) state_->callers.erase(entry);
-    }
+    releaseCaller();
   }
 
   void start(Request request) {
@@ -335,6 +332,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
     game_->onExit([self = shared_from_this(), pid](GameEnd end) {
       self->end_ = end;
       self->giveBackSlot();
+      self->releaseCallerIfOver();
       if (self->state_->events.ended) self->state_->events.ended(pid, end, self->state_->games);
       self->finishIfOver();
     });
@@ -346,7 +344,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
     game_->output().async_read_some(
         asio::buffer(outgoing_), [self = shared_from_this()](beast::error_code error, std::size_t length) {
           if (error) {
-            self->outputEnded();
+            if (self->browser_ != Browser::gone) self->outputEnded();
             return;
           }
           if (self->browser_ != Browser::open) return;
@@ -480,6 +478,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
     closeTimer_.cancel();
     leaveQueue();
     if (game_) game_->hangUp();
+    releaseCallerIfOver();
     beast::error_code ignored;
     beast::get_lowest_layer(socket_).socket().close(ignored);
   }
@@ -491,6 +490,17 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       return !session || session.get() == this;
     });
     admitWaiting(state_);
+  }
+
+  // The caller's count stands for a game or a place in the queue; it is
+  // given back once the browser is gone and so is its game.
+  void releaseCaller() {
+    if (!std::exchange(countsForCaller_, false)) return;
+    const auto entry = state_->callers.find(caller_);
+    if (--entry->second == 0) state_->callers.erase(entry);
+  }
+  void releaseCallerIfOver() {
+    if (browser_ == Browser::gone && (!game_ || game_->ended())) releaseCaller();
   }
 
   void giveBackSlot() {

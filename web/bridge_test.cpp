@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -84,7 +85,8 @@ std::string readFile(const std::filesystem::path& path) {
 // environment, its stderr (the log) going to a file.
 class BridgeProgram {
  public:
-  BridgeProgram(const std::map<std::string, std::string>& settings, const std::filesystem::path& log) {
+  BridgeProgram(const std::map<std::string, std::string>& settings, const std::filesystem::path& log,
+                std::vector<std::string> extraArguments = {}) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
       const std::string text = *entry;
@@ -102,14 +104,21 @@ class BridgeProgram {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     char program[] = KB_WEB_BINARY;
-    char* arguments[] = {program, nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, program, &actions, nullptr, arguments, environment.data()), 0);
+    std::vector<char*> arguments{program};
+    for (std::string& argument : extraArguments) arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, program, &actions, nullptr, arguments.data(), environment.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
 
     // The first line says where the page is: "... is at http://host:port/ ...".
     char byte = 0;
     while (::read(out[0], &byte, 1) == 1 && byte != '\n') firstLine_ += byte;
+    if (!extraArguments.empty()) {
+      // --help and --version: the whole of what it printed.
+      while (::read(out[0], &byte, 1) == 1) output_ += byte;
+      output_ = firstLine_ + "\n" + output_;
+    }
     ::close(out[0]);
     const auto at = firstLine_.find("http://127.0.0.1:");
     if (at != std::string::npos) port_ = static_cast<unsigned short>(std::stoi(firstLine_.substr(at + 17)));
@@ -123,6 +132,7 @@ class BridgeProgram {
 
   unsigned short port() const { return port_; }
   pid_t pid() const { return pid_; }
+  const std::string& output() const { return output_; }
   std::vector<pid_t> games() const { return childrenOf(pid_); }
   // Stops it as a SysOp would, with SIGTERM; its exit status.
   int stop() {
@@ -136,13 +146,14 @@ class BridgeProgram {
  private:
   pid_t pid_ = -1;
   std::string firstLine_;
+  std::string output_;
   unsigned short port_ = 0;
 };
 
 // A browser reduced to its WebSocket.
 class Player {
  public:
-  explicit Player(unsigned short port) {
+  explicit Player(unsigned short port, std::map<std::string, std::string> headers = {}) {
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = patience;
     // A game that sends nothing for this long fails the read in progress.
@@ -150,13 +161,27 @@ class Player {
     timeout.keep_alive_pings = false;
     socket_.set_option(timeout);
     socket_.binary(true);
+    socket_.set_option(websocket::stream_base::decorator([headers](websocket::request_type& request) {
+      for (const auto& [name, value] : headers) request.set(name, value);
+    }));
     beast::get_lowest_layer(socket_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     socket_.async_handshake("127.0.0.1", "/play", [this](beast::error_code error) { finished(error); });
     run();
   }
 
   bool connected() const { return !error_; }
+  // The game's bytes, from the binary messages.
   const std::string& received() const { return received_; }
+  // The bridge's own messages, the text ones, in order.
+  const std::vector<std::string>& notices() const { return notices_; }
+
+  // Reads messages until the bridge has said `notice`.
+  bool readUntilNotice(const std::string& notice) {
+    while (std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) {
+      if (!readMessage()) return false;
+    }
+    return true;
+  }
 
   // Reads messages until what arrived so far holds `text`.
   bool readUntil(const std::string& text) {
@@ -190,7 +215,11 @@ class Player {
     socket_.async_read(buffer, [this](beast::error_code error, std::size_t) { finished(error); });
     run();
     if (error_) return false;
-    received_ += beast::buffers_to_string(buffer.data());
+    if (socket_.got_text()) {
+      notices_.push_back(beast::buffers_to_string(buffer.data()));
+    } else {
+      received_ += beast::buffers_to_string(buffer.data());
+    }
     return true;
   }
   void finished(beast::error_code error) {
@@ -211,12 +240,15 @@ class Player {
   beast::error_code error_;
   bool done_ = false;
   std::string received_;
+  std::vector<std::string> notices_;
 };
 
 class WebBridge : public kb::testing::InTemporaryDirectory {
  protected:
   BridgeProgram& startBridge(std::map<std::string, std::string> settings = {}) {
     settings.emplace("KNUCKLEBOONDOCK_WEB_PORT", "0");
+    // Every player of these tests comes from this machine.
+    settings.emplace("KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1000");
     settings.emplace("KNUCKLEBOONDOCK_WEB_DIRECTORY", directory().string());
     bridge_.emplace(settings, log());
     EXPECT_NE(bridge_->port(), 0) << readFile(log());
@@ -272,23 +304,67 @@ TEST_F(WebBridge, GamesEndWithTheirBrowsersTheWayADroppedCallerEnds) {
   EXPECT_TRUE(staying->readUntil("The instructions for this game is easy."));
 }
 
-TEST_F(WebBridge, PastTheLimitOfGamesABrowserIsToldToComeBackLater) {
-  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "2"}});
-  auto first = playerAtFirstMenu(bridge.port());
-  auto second = playerAtFirstMenu(bridge.port());
+TEST_F(WebBridge, PastTheLimitPagesWaitTheirTurnInOrderAndAFullQueueIsToldToComeBackLater) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "1"}, {"KNUCKLEBOONDOCK_WEB_QUEUE", "3"}});
+  auto playing = playerAtFirstMenu(bridge.port());
+  EXPECT_EQ(playing->notices().front(), R"({"type":"started"})");
 
-  Player third(bridge.port());
-  ASSERT_TRUE(third.connected());
-  const websocket::close_reason busy = third.readUntilClosed();
+  std::vector<std::unique_ptr<Player>> waiting;
+  for (int place = 1; place <= 3; ++place) {
+    waiting.push_back(std::make_unique<Player>(bridge.port()));
+    EXPECT_TRUE(waiting.back()->readUntilNotice(R"({"type":"queued","place":)" + std::to_string(place) + "}"));
+  }
+  Player turnedAway(bridge.port());
+  ASSERT_TRUE(turnedAway.connected());
+  const websocket::close_reason busy = turnedAway.readUntilClosed();
   EXPECT_EQ(busy.code, websocket::close_code::try_again_later);
-  EXPECT_EQ(busy.reason, "Every game is in use; please try again in a few minutes.");
-  EXPECT_EQ(bridge.games().size(), 2u);
+  EXPECT_EQ(busy.reason, "Every game is in use");
+  EXPECT_TRUE(turnedAway.notices().empty());
+  // Waiting costs no game.
+  EXPECT_EQ(bridge.games().size(), 1u);
 
-  // A game that has ended makes room for the next browser.
-  first->close();
-  EXPECT_TRUE(eventually([&] { return bridge.games().size() == 1; }));
-  auto fourth = playerAtFirstMenu(bridge.port());
-  EXPECT_EQ(bridge.games().size(), 2u);
+  // The first in line leaves: those behind move up.
+  waiting[0]->close();
+  EXPECT_TRUE(waiting[1]->readUntilNotice(R"({"type":"queued","place":1})"));
+  EXPECT_TRUE(waiting[2]->readUntilNotice(R"({"type":"queued","place":2})"));
+
+  // The player quits: the game ended by itself, and the next in line gets a
+  // game without asking again.
+  ASSERT_TRUE(playing->send("q\r"));
+  ASSERT_TRUE(playing->readUntil("(Y/N)"));
+  ASSERT_TRUE(playing->send("y\r"));
+  const websocket::close_reason over = playing->readUntilClosed();
+  EXPECT_EQ(over.code, websocket::close_code::normal);
+  EXPECT_EQ(playing->notices().back(), R"({"type":"ended","reason":"game"})");
+
+  EXPECT_TRUE(waiting[1]->readUntilNotice(R"({"type":"started"})"));
+  EXPECT_TRUE(waiting[1]->readUntil("(Press Return To Continue)"));
+  EXPECT_TRUE(waiting[2]->readUntilNotice(R"({"type":"queued","place":1})"));
+  EXPECT_EQ(bridge.games().size(), 1u);
+}
+
+TEST_F(WebBridge, EachCallersAddressHasItsCapOfGamesBehindAListedProxyToo) {
+  BridgeProgram& bridge =
+      startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "2"}, {"KNUCKLEBOONDOCK_WEB_PROXIES", "127.0.0.1"}});
+  // Through the proxy, two callers with two games each.
+  std::vector<std::unique_ptr<Player>> players;
+  for (const char* caller : {"192.0.2.1", "192.0.2.2", "192.0.2.1", "192.0.2.2"}) {
+    players.push_back(std::make_unique<Player>(bridge.port(), std::map<std::string, std::string>{{"X-Forwarded-For", caller}}));
+    EXPECT_TRUE(players.back()->readUntil("(Press Return To Continue)"));
+  }
+  // A third from one of them, even with an address of its own choosing in
+  // front of what the proxy added.
+  Player third(bridge.port(), {{"X-Forwarded-For", "198.51.100.7, 192.0.2.1"}});
+  const websocket::close_reason crowded = third.readUntilClosed();
+  EXPECT_EQ(crowded.code, websocket::close_code::policy_error);
+  EXPECT_EQ(crowded.reason, "Too many games from your address");
+  EXPECT_EQ(bridge.games().size(), 4u);
+
+  // One game ended leaves room for another from the same caller.
+  players[0]->close();
+  EXPECT_TRUE(eventually([&] { return bridge.games().size() == 3; }));
+  Player again(bridge.port(), {{"X-Forwarded-For", "192.0.2.1"}});
+  EXPECT_TRUE(again.readUntil("(Press Return To Continue)"));
 }
 
 TEST_F(WebBridge, AMessageOverTheLimitIsRefusedAndEndsTheGame) {
