@@ -380,8 +380,8 @@ TEST_F(WebBridge, AMessageOverTheLimitIsRefusedAndEndsTheGame) {
   EXPECT_TRUE(eventually([&] { return bridge.games().empty(); }));
 }
 
-TEST_F(WebBridge, ServesOnlyThePagesOwnFiles) {
-  BridgeProgram& bridge = startBridge();
+TEST_F(WebBridge, ServesOnlyThePagesOwnFilesUnderNamesNoOtherSiteCanTake) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_HOSTS", "games.example.org"}});
   struct Case {
     std::string request;
     unsigned status;  // 0: the connection closes without an answer
@@ -402,6 +402,16 @@ TEST_F(WebBridge, ServesOnlyThePagesOwnFiles) {
       {"GET /other HTTP/1.1\r\nHost: 127.0.0.1\r\n" + upgrade + "\r\n", 404, ""},
       // A page of another site may not start games from a visitor's browser.
       {"GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://elsewhere.example\r\n" + upgrade + "\r\n", 403, ""},
+      // Addresses, localhost and the listed name are answered, with any port.
+      {"GET / HTTP/1.1\r\nHost: localhost:8080\r\nConnection: close\r\n\r\n", 200, "/page.js"},
+      {"GET / HTTP/1.1\r\nHost: [::1]:8080\r\nConnection: close\r\n\r\n", 200, "/page.js"},
+      {"GET / HTTP/1.1\r\nHost: Games.Example.Org:443\r\nConnection: close\r\n\r\n", 200, "/page.js"},
+      // A name that resolves here by someone else's DNS is not, and neither
+      // is a request without a name; no game starts from one.
+      {"GET / HTTP/1.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n", 403, ""},
+      {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", 403, ""},
+      {"GET /play HTTP/1.1\r\nHost: evil.example\r\nOrigin: http://evil.example\r\n" + upgrade + "\r\n", 403, ""},
+      {"GET /play HTTP/1.1\r\nHost: games.example.org\r\nOrigin: https://evil.example\r\n" + upgrade + "\r\n", 403, ""},
       {"GET / HTTP/1.1\r\nX-Padding: " + std::string(9000, 'a') + "\r\n" + end, 0, ""},
       {"POST / HTTP/1.1\r\nContent-Length: 5\r\n" + end + "hello", 0, ""},
   };
@@ -424,6 +434,100 @@ TEST_F(WebBridge, ServesOnlyThePagesOwnFiles) {
     EXPECT_NE(response.body().find(test.bodyHas), std::string::npos);
   }
   EXPECT_TRUE(bridge.games().empty());
+  // The listed name plays, from its own page behind a TLS proxy.
+  Player player(bridge.port(), {{"Host", "games.example.org"}, {"Origin", "https://games.example.org"}});
+  EXPECT_TRUE(player.readUntil("(Press Return To Continue)"));
+}
+
+TEST(ServesHost, AddressesLocalhostAndListedNamesWithAnyPortAndNothingElse) {
+  const std::vector<std::string> names{"games.example.org"};
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1", true},
+      {"203.0.113.9:8080", true},
+      {"[::1]", true},
+      {"[2001:db8::5]:443", true},
+      {"localhost", true},
+      {"LocalHost:80", true},
+      {"games.example.org", true},
+      {"GAMES.example.org:8080", true},
+      {"", false},
+      {"evil.example", false},
+      {"localhost.evil.example", false},
+      {"127.0.0.1.evil.example", false},
+      {"games.example.org.evil.example", false},
+      {"example.org", false},
+      // IPv6 only in brackets, IPv4 only as a dotted quad.
+      {"::1", false},
+      {"[127.0.0.1]", false},
+      {"[::1", false},
+      {"[::1]x", false},
+      {"2130706433", false},
+      {"127.1", false},
+      {"localhost:", false},
+      {"localhost:99999", false},
+      {"localhost:80:80", false},
+      {":80", false},
+  };
+  for (const auto& [host, served] : cases) {
+    EXPECT_EQ(kb::web::servesHost(host, names), served) << '"' << host << '"';
+  }
+}
+
+TEST(CallerOf, BelievesForwardedForOnlyFromAListedProxyAndCountsIpv6ByNetwork) {
+  const auto address = [](const char* text) { return asio::ip::make_address(text); };
+  const std::vector<asio::ip::address> proxies{address("10.0.0.1"), address("10.0.0.2")};
+  struct Case {
+    const char* peer;
+    const char* forwardedFor;
+    const char* caller;
+  };
+  const Case cases[] = {
+      {"192.0.2.1", "", "192.0.2.1"},
+      // Not a proxy: what it says of itself counts for nothing.
+      {"192.0.2.1", "198.51.100.1", "192.0.2.1"},
+      {"10.0.0.1", "198.51.100.1", "198.51.100.1"},
+      {"::ffff:10.0.0.1", "198.51.100.1", "198.51.100.1"},
+      // Only the entry the proxy added; those before it are the caller's word.
+      {"10.0.0.1", "203.0.113.66, 198.51.100.1", "198.51.100.1"},
+      // A chain of listed proxies is passed through.
+      {"10.0.0.1", "203.0.113.66,198.51.100.1, 10.0.0.2", "198.51.100.1"},
+      // A proxy that says nothing, or nothing readable, is the caller.
+      {"10.0.0.1", "", "10.0.0.1"},
+      {"10.0.0.1", "unknown", "10.0.0.1"},
+      {"2001:db8:1:2:aaaa::1", "", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2:bbbb::7", "", "2001:db8:1:2::/64"},
+      {"10.0.0.1", "2001:db8:9:9::1", "2001:db8:9:9::/64"},
+      {"::ffff:192.0.2.1", "", "192.0.2.1"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(kb::web::callerOf(address(test.peer), test.forwardedFor, proxies), test.caller)
+        << test.peer << " / " << test.forwardedFor;
+  }
+}
+
+TEST(EndReason, TellsTheIdleEndFromTheGamesOwnAndFailures) {
+  using kb::web::GameEnd;
+  using std::chrono::minutes;
+  using std::chrono::seconds;
+  struct Case {
+    GameEnd end;
+    std::chrono::steady_clock::duration sinceLastKey;
+    std::optional<minutes> idleLimit;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {{GameEnd::Kind::exited, 0}, seconds(3), minutes(15), "game"},
+      {{GameEnd::Kind::exited, 0}, minutes(15), minutes(15), "idle"},
+      {{GameEnd::Kind::exited, 0}, minutes(15) - std::chrono::milliseconds(300), minutes(15), "idle"},
+      {{GameEnd::Kind::exited, 0}, minutes(14), minutes(15), "game"},
+      {{GameEnd::Kind::exited, 0}, minutes(600), std::nullopt, "game"},
+      {{GameEnd::Kind::exited, 1}, seconds(1), minutes(15), "error"},
+      {{GameEnd::Kind::killed, SIGSEGV}, minutes(15), minutes(15), "error"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(kb::web::endReason(test.end, test.sinceLastKey, test.idleLimit), test.reason)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(test.sinceLastKey).count() << " ms";
+  }
 }
 
 TEST_F(WebBridge, StoppingTheBridgeEndsEveryGame) {
