@@ -530,14 +530,145 @@ TEST(EndReason, TellsTheIdleEndFromTheGamesOwnAndFailures) {
   }
 }
 
-TEST_F(WebBridge, StoppingTheBridgeEndsEveryGame) {
-  BridgeProgram& bridge = startBridge();
-  auto first = playerAtFirstMenu(bridge.port());
-  auto second = playerAtFirstMenu(bridge.port());
+TEST_F(WebBridge, StoppingTheBridgeSaysGoodbyeToEveryBrowserAndEndsEveryGame) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "2"}});
+  auto answering = playerAtFirstMenu(bridge.port());
+  // One that never reads again, so never answers the close.
+  auto silent = playerAtFirstMenu(bridge.port());
+  auto waiting = std::make_unique<Player>(bridge.port());
+  ASSERT_TRUE(waiting->readUntilNotice(R"({"type":"queued","place":1})"));
   const std::vector<pid_t> games = bridge.games();
   ASSERT_EQ(games.size(), 2u);
+
+  websocket::close_reason answered;
+  websocket::close_reason waited;
+  std::thread answeringBrowser([&] { answered = answering->readUntilClosed(); });
+  std::thread waitingBrowser([&] { waited = waiting->readUntilClosed(); });
+  const auto stopping = std::chrono::steady_clock::now();
   EXPECT_EQ(bridge.stop(), 0);
+  // Within a second, with room for a busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
+  answeringBrowser.join();
+  waitingBrowser.join();
+
+  for (const websocket::close_reason& reason : {answered, waited}) {
+    EXPECT_EQ(reason.code, websocket::close_code::going_away);
+    EXPECT_EQ(reason.reason, "The server is stopping");
+  }
+  EXPECT_EQ(answering->notices().back(), R"({"type":"ended","reason":"stopping"})");
+  EXPECT_EQ(waiting->notices().back(), R"({"type":"ended","reason":"stopping"})");
   for (pid_t game : games) EXPECT_FALSE(processExists(game)) << game;
+  const std::string log = readFile(this->log());
+  EXPECT_EQ(occurrences(log, "ended with"), 2u) << log;
+}
+
+TEST_F(WebBridge, IdleSocketsGiveWayToANewVisitorButNotToPagesInTheQueue) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "1"}});
+  auto playing = playerAtFirstMenu(bridge.port());
+  Player waiting(bridge.port());
+  ASSERT_TRUE(waiting.readUntilNotice(R"({"type":"queued","place":1})"));
+
+  // More silent sockets than the bridge holds, and some that stop halfway
+  // through their request.
+  asio::io_context io;
+  std::vector<tcp::socket> hoarded;
+  const tcp::endpoint bridgeAddress(asio::ip::make_address("127.0.0.1"), bridge.port());
+  for (int index = 0; index < 300; ++index) {
+    hoarded.emplace_back(io).connect(bridgeAddress);
+    if (index % 10 == 0) asio::write(hoarded.back(), asio::buffer(std::string("GET / HTTP/1.1\r\nHost: 127.")));
+  }
+  // The oldest have been let go.
+  char byte = 0;
+  beast::error_code error;
+  hoarded.front().read_some(asio::buffer(&byte, 1), error);
+  EXPECT_EQ(error, asio::error::eof);
+
+  // A new visitor gets the page...
+  tcp::socket visitor(io);
+  visitor.connect(bridgeAddress);
+  asio::write(visitor, asio::buffer(std::string("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")));
+  beast::flat_buffer buffer;
+  http::response<http::string_body> page;
+  http::read(visitor, buffer, page, error);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_EQ(page.result_int(), 200u);
+
+  // ...and the page that was waiting still has its place and plays next.
+  ASSERT_TRUE(playing->send("q\r"));
+  ASSERT_TRUE(playing->readUntil("(Y/N)"));
+  ASSERT_TRUE(playing->send("y\r"));
+  EXPECT_TRUE(waiting.readUntilNotice(R"({"type":"started"})"));
+  EXPECT_TRUE(waiting.readUntil("(Press Return To Continue)"));
+}
+
+TEST_F(WebBridge, GamesGetOnlyTheGamesSettingsAndWhatATerminalProgramNeeds) {
+  struct Case {
+    std::string idleMinutes;  // as the SysOp set it
+    std::string idleGiven;    // as the game gets it
+  };
+  const Case cases[] = {{"", "15"}, {"0", "0"}, {"30", "30"}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE("KNUCKLEBOONDOCK_IDLE_MINUTES=" + test.idleMinutes);
+    BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_IDLE_MINUTES", test.idleMinutes},
+                                         {"KNUCKLEBOONDOCK_GRAPHICS", "text"},
+                                         {"SECRET_TOKEN", "hunter2"},
+                                         {"LD_PRELOAD", ""},
+                                         {"LC_ALL", "C"},
+                                         {"PATH", "/opt/sysop/bin:/usr/bin:/bin"}});
+    Player player(bridge.port());
+    ASSERT_TRUE(player.readUntil("(Press Return To Continue)"));
+    const std::vector<pid_t> games = bridge.games();
+    ASSERT_EQ(games.size(), 1u);
+
+    std::ifstream file("/proc/" + std::to_string(games[0]) + "/environ");
+    std::vector<std::string> environment;
+    for (std::string entry; std::getline(file, entry, '\0');) environment.push_back(entry);
+    for (const std::string& entry : environment) {
+      EXPECT_TRUE(entry.starts_with("KNUCKLEBOONDOCK_") || entry == "PATH=/usr/local/bin:/usr/bin:/bin" ||
+                  entry == "LANG=C.UTF-8" || entry == "TERM=xterm-256color")
+          << entry;
+      EXPECT_FALSE(entry.starts_with("KNUCKLEBOONDOCK_WEB_")) << entry;
+    }
+    const std::vector<std::string> wantedEntries{"KNUCKLEBOONDOCK_CHARSET=utf8",
+                                                 "KNUCKLEBOONDOCK_GRAPHICS=text",
+                                                 "PATH=/usr/local/bin:/usr/bin:/bin",
+                                                 "LANG=C.UTF-8",
+                                                 "TERM=xterm-256color",
+                                                 "KNUCKLEBOONDOCK_IDLE_MINUTES=" + test.idleGiven};
+    for (const std::string& wanted : wantedEntries) {
+      EXPECT_EQ(std::count(environment.begin(), environment.end(), wanted), 1) << wanted;
+    }
+    player.close();
+    bridge_.reset();
+  }
+}
+
+TEST_F(WebBridge, AnswersHelpAndVersionAndNamesThePortWhenItIsTaken) {
+  {
+    BridgeProgram help({}, log(), {"--help"});
+    for (const char* setting :
+         {"KNUCKLEBOONDOCK_WEB_ADDRESS", "KNUCKLEBOONDOCK_WEB_PORT", "KNUCKLEBOONDOCK_WEB_GAMES=",
+          "KNUCKLEBOONDOCK_WEB_QUEUE", "KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "KNUCKLEBOONDOCK_WEB_HOSTS",
+          "KNUCKLEBOONDOCK_WEB_PROXIES", "KNUCKLEBOONDOCK_WEB_DIRECTORY", "KNUCKLEBOONDOCK_IDLE_MINUTES=15"}) {
+      EXPECT_NE(help.output().find(setting), std::string::npos) << setting;
+    }
+    EXPECT_EQ(help.stop(), 0);
+  }
+  {
+    BridgeProgram version({}, log(), {"--version"});
+    EXPECT_EQ(version.output(), "knuckleboondock-web " KB_VERSION "\n");
+    EXPECT_EQ(version.stop(), 0);
+  }
+  asio::io_context io;
+  tcp::acceptor taken(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  BridgeProgram second({{"KNUCKLEBOONDOCK_WEB_PORT", std::to_string(taken.local_endpoint().port())},
+                        {"KNUCKLEBOONDOCK_WEB_DIRECTORY", directory().string()}},
+                       log());
+  EXPECT_EQ(second.stop(), 2);
+  const std::string message = readFile(log());
+  EXPECT_NE(message.find("KNUCKLEBOONDOCK_WEB_PORT"), std::string::npos) << message;
+  EXPECT_NE(message.find("already in use"), std::string::npos) << message;
+  EXPECT_EQ(occurrences(message, "\n"), 1u) << message;
 }
 
 TEST_F(WebBridge, ABadSettingStopsItWithStatusTwo) {
