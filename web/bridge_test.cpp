@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -196,6 +198,8 @@ class Player {
     }
     return socket_.reason();
   }
+  // Reads one message, whatever it is.
+  bool readOne() { return readMessage(); }
   bool send(const std::string& bytes) {
     socket_.async_write(asio::buffer(bytes), [this](beast::error_code error, std::size_t) { finished(error); });
     run();
@@ -669,6 +673,122 @@ TEST_F(WebBridge, AnswersHelpAndVersionAndNamesThePortWhenItIsTaken) {
   EXPECT_NE(message.find("KNUCKLEBOONDOCK_WEB_PORT"), std::string::npos) << message;
   EXPECT_NE(message.find("already in use"), std::string::npos) << message;
   EXPECT_EQ(occurrences(message, "\n"), 1u) << message;
+}
+
+std::size_t descriptorsOf(pid_t pid) {
+  std::error_code error;
+  const std::filesystem::directory_iterator entries("/proc/" + std::to_string(pid) + "/fd", error);
+  return static_cast<std::size_t>(std::distance(entries, std::filesystem::directory_iterator()));
+}
+
+// The pids the log says started, and how many times it says each ended.
+std::map<pid_t, int> endsByGame(const std::string& log, std::vector<std::string>& strays) {
+  std::map<pid_t, int> ends;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    pid_t pid = 0;
+    char word[16] = {};
+    if (std::sscanf(line.c_str(), "knuckleboondock-web: game %d %15s", &pid, word) != 2) {
+      strays.push_back(line);
+      continue;
+    }
+    if (std::string_view(word) == "started") {
+      if (!ends.emplace(pid, 0).second) strays.push_back(line);
+    } else if (std::string_view(word) == "ended" && ends.contains(pid)) {
+      ++ends[pid];
+    } else {
+      strays.push_back(line);
+    }
+  }
+  return ends;
+}
+
+// Browsers that come and go every way a browser or a network can, several at
+// once, with games that end by themselves in between: nothing may freeze the
+// bridge, leave a game behind, leak a descriptor or make the log untrue.
+TEST_F(WebBridge, SurvivesBrowsersComingAndGoingEveryWay) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "16"}});
+  const tcp::endpoint bridgeAddress(asio::ip::make_address("127.0.0.1"), bridge.port());
+  // Whatever the bridge opens on first use is there before the count.
+  playerAtFirstMenu(bridge.port())->close();
+  ASSERT_TRUE(eventually([&] { return bridge.games().empty(); }));
+  const std::size_t descriptors = descriptorsOf(bridge.pid());
+
+  constexpr int clients = 4;
+  constexpr int cycles = 600;
+  std::atomic<int> refused{0};
+  std::atomic<int> quits{0};
+  const auto client = [&](int number) {
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+      const int way = cycle % 20 == 19 ? 9 : (cycle * 7 + number) % 9;
+      if (way == 0 || way == 1) {
+        // Mid-handshake: half a request, then gone.
+        asio::io_context io;
+        tcp::socket socket(io);
+        socket.connect(bridgeAddress);
+        const std::string head = "GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n";
+        asio::write(socket, asio::buffer(head.substr(0, static_cast<std::size_t>(cycle) % head.size())));
+        continue;
+      }
+      Player player(bridge.port());
+      if (!player.connected()) {
+        ++refused;
+        continue;
+      }
+      switch (way) {
+        case 2:  // the tab closed at once
+          player.close();
+          break;
+        case 3:  // closed after the first frame
+        case 4:
+          player.readOne();
+          player.close();
+          break;
+        case 5:  // the network dropped after the first frame
+        case 6:
+          player.readOne();
+          player.drop();
+          break;
+        case 7:  // a key, then gone
+          player.send("x");
+          player.drop();
+          break;
+        case 8:  // gone without a word
+          player.drop();
+          break;
+        default:  // played to a quit: the game ends by itself
+          if (player.readUntil("(Press Return To Continue)") && player.send("\r") && player.readUntil("Well:)") &&
+              player.send("q\r") && player.readUntil("(Y/N)") && player.send("y\r") &&
+              player.readUntilClosed().code == websocket::close_code::normal &&
+              player.notices().back() == R"({"type":"ended","reason":"game"})") {
+            ++quits;
+          }
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int number = 0; number < clients; ++number) threads.emplace_back(client, number);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(quits, clients * (cycles / 20));
+
+  EXPECT_TRUE(eventually([&] { return bridge.games().empty(); })) << bridge.games().size();
+  EXPECT_TRUE(eventually([&] { return descriptorsOf(bridge.pid()) == descriptors; }))
+      << descriptorsOf(bridge.pid()) << " descriptors, " << descriptors << " before";
+
+  // A new player is answered at once.
+  const auto arriving = std::chrono::steady_clock::now();
+  Player player(bridge.port());
+  EXPECT_TRUE(player.readUntil("(Press Return To Continue)"));
+  EXPECT_LT(std::chrono::steady_clock::now() - arriving, 2s);
+  player.close();
+  EXPECT_TRUE(eventually([&] { return bridge.games().empty(); }));
+
+  std::vector<std::string> strays;
+  const std::map<pid_t, int> ends = endsByGame(readFile(log()), strays);
+  EXPECT_GT(ends.size(), static_cast<std::size_t>(clients * cycles / 2));
+  for (const auto& [pid, count] : ends) EXPECT_EQ(count, 1) << "game " << pid;
+  EXPECT_TRUE(strays.empty()) << strays.front();
 }
 
 TEST_F(WebBridge, ABadSettingStopsItWithStatusTwo) {
