@@ -371,6 +371,18 @@ TEST_F(WebBridge, EachCallersAddressHasItsCapOfGamesBehindAListedProxyToo) {
   EXPECT_TRUE(again.readUntil("(Press Return To Continue)"));
 }
 
+TEST_F(WebBridge, AGameKilledByASignalEndsItsPageWithAnError) {
+  BridgeProgram& bridge = startBridge();
+  auto player = playerAtFirstMenu(bridge.port());
+  const std::vector<pid_t> games = bridge.games();
+  ASSERT_EQ(games.size(), 1u);
+  ::kill(games[0], SIGSEGV);
+  EXPECT_EQ(player->readUntilClosed().code, websocket::close_code::normal);
+  EXPECT_EQ(player->notices().back(), R"({"type":"ended","reason":"error"})");
+  EXPECT_TRUE(eventually([&] { return occurrences(readFile(log()), "ended with signal Segmentation fault") == 1; }))
+      << readFile(log());
+}
+
 TEST_F(WebBridge, AMessageOverTheLimitIsRefusedAndEndsTheGame) {
   BridgeProgram& bridge = startBridge();
   Player player(bridge.port());
