@@ -37,3 +37,18 @@ function(kb_floor name)
   target_include_directories(${name} PUBLIC ${CMAKE_BINARY_DIR}/include/${name})
   target_link_libraries(${name} PUBLIC ${floor_LINKS})
 endfunction()
+
+# kb_floor_tests(<name> FOLDERS <folder>... LINKS <target>...): the unit tests
+# of a floor, from the *_test.cpp files in its folders, as one executable that
+# sees the headers of what it LINKS and no more.
+function(kb_floor_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 tests "" "" "FOLDERS;LINKS")
+  set(sources)
+  foreach(folder IN LISTS tests_FOLDERS)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_test.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${tests_LINKS} GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -18,6 +19,7 @@ namespace kb {
 namespace {
 
 using testing::Session;
+using namespace std::chrono_literals;
 
 TEST(ScreenMachine, ThousandsOfMenuRoundTripsKeepTheStackFlat) {
   constexpr int roundTrips = 5000;
@@ -65,6 +67,20 @@ TEST(ScreenMachine, EveryScreenIsWiredToItsOwnCode) {
     session.run(screen);
     EXPECT_EQ(session.findRow(std::string(notAvailableNotice)), 0) << "screen " << static_cast<int>(screen);
   }
+}
+
+TEST(IdleLimitGame, AnIdleCallerEndsTheGameAsAHangUpDoesWithTheLineUntouched) {
+  testing::Session session;
+  session.console.setIdleLimit(3min);
+  session.line("");   // the title
+  session.type("q");  // a quit begun at the first menu, never finished
+  session.pause().pause();
+  session.runUntil(Screen::titleScreen, Screen::titleScreen);
+  EXPECT_TRUE(session.ended);
+  EXPECT_FALSE(session.ranDry);
+  EXPECT_EQ(session.clock.sinceStart, 3min);
+  EXPECT_EQ(session.row(ScreenModel::rows), "");
+  EXPECT_NE(session.findRow("Well:)q"), 0);
 }
 
 }  // namespace

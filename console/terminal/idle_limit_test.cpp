@@ -9,7 +9,6 @@
 
 #include "console/console.h"
 #include "tests/harness/fake_terminal.h"
-#include "tests/harness/session.h"
 
 namespace kb {
 namespace {
@@ -93,20 +92,6 @@ TEST_F(IdleLimitTest, PollingCountsTooAndTheEndAlwaysComesAMinuteAfterTheWarning
   EXPECT_TRUE(pollAt(10min + 59s).empty());
   EXPECT_THROW(pollAt(11min), ProgramEnd);
   EXPECT_EQ(warnings(), 1u);
-}
-
-TEST(IdleLimitGame, AnIdleCallerEndsTheGameAsAHangUpDoesWithTheLineUntouched) {
-  testing::Session session;
-  session.console.setIdleLimit(3min);
-  session.line("");   // the title
-  session.type("q");  // a quit begun at the first menu, never finished
-  session.pause().pause();
-  session.runUntil(Screen::titleScreen, Screen::titleScreen);
-  EXPECT_TRUE(session.ended);
-  EXPECT_FALSE(session.ranDry);
-  EXPECT_EQ(session.clock.sinceStart, 3min);
-  EXPECT_EQ(session.row(ScreenModel::rows), "");
-  EXPECT_NE(session.findRow("Well:)q"), 0);
 }
 
 }  // namespace
