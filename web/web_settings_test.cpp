@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "tests/harness/temporary_directory.h"
 
 namespace {
