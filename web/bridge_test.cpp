@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -136,9 +137,10 @@ class BridgeProgram {
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
   std::vector<pid_t> games() const { return childrenOf(pid_); }
-  // Stops it as a SysOp would, with SIGTERM; its exit status.
-  int stop() {
-    ::kill(pid_, SIGTERM);
+  // Stops it as a SysOp would, with SIGTERM unless told otherwise; its exit
+  // status.
+  int stop(int signal = SIGTERM) {
+    ::kill(pid_, signal);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -576,6 +578,38 @@ TEST_F(WebBridge, StoppingTheBridgeSaysGoodbyeToEveryBrowserAndEndsEveryGame) {
   for (pid_t game : games) EXPECT_FALSE(processExists(game)) << game;
   const std::string log = readFile(this->log());
   EXPECT_EQ(occurrences(log, "ended with"), 2u) << log;
+}
+
+TEST_F(WebBridge, IntAndHupStopItAsTermDoes) {
+  for (const int signal : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    BridgeProgram& bridge = startBridge();
+    auto player = playerAtFirstMenu(bridge.port());
+    const std::vector<pid_t> games = bridge.games();
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(bridge.stop(signal), 0);
+    EXPECT_EQ(player->readUntilClosed().code, websocket::close_code::going_away);
+    EXPECT_FALSE(processExists(games[0]));
+  }
+}
+
+TEST_F(WebBridge, AHungUpGameThatDoesNotEndIsKilledWithoutHoldingUpTheOthers) {
+  BridgeProgram& bridge = startBridge();
+  std::vector<std::unique_ptr<Player>> players;
+  for (int index = 0; index < 3; ++index) players.push_back(playerAtFirstMenu(bridge.port()));
+  const std::vector<pid_t> games = bridge.games();
+  ASSERT_EQ(games.size(), 3u);
+  // A stopped game cannot answer the hang-up; the others end on it at once,
+  // whichever order the bridge learns of them in.
+  ::kill(games[1], SIGSTOP);
+  for (auto& player : players) player->close();
+  EXPECT_TRUE(eventually([&] { return !processExists(games[0]) && !processExists(games[2]); }));
+  // Meanwhile the bridge still serves.
+  auto newcomer = playerAtFirstMenu(bridge.port());
+  EXPECT_TRUE(eventually([&] { return !processExists(games[1]); }));
+  const std::string log = readFile(this->log());
+  EXPECT_EQ(occurrences(log, "game " + std::to_string(games[1]) + " ended with signal Killed"), 1u) << log;
+  EXPECT_EQ(occurrences(log, "ended with exit status 0"), 2u) << log;
 }
 
 TEST_F(WebBridge, IdleSocketsGiveWayToANewVisitorButNotToPagesInTheQueue) {
