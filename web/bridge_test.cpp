@@ -768,12 +768,15 @@ TEST_F(WebBridge, SurvivesBrowsersComingAndGoingEveryWay) {
     for (int cycle = 0; cycle < cycles; ++cycle) {
       const int way = cycle % 20 == 19 ? 9 : (cycle * 7 + number) % 9;
       if (way == 0 || way == 1) {
-        // Mid-handshake: half a request, then gone.
+        // Mid-handshake: part of the request, or all of it without waiting
+        // for the answer, then gone.
         asio::io_context io;
         tcp::socket socket(io);
         socket.connect(bridgeAddress);
-        const std::string head = "GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n";
-        asio::write(socket, asio::buffer(head.substr(0, static_cast<std::size_t>(cycle) % head.size())));
+        const std::string head =
+            "GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: upgrade\r\n"
+            "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+        asio::write(socket, asio::buffer(way == 0 ? head.substr(0, static_cast<std::size_t>(cycle) % head.size()) : head));
         continue;
       }
       Player player(bridge.port());
