@@ -178,11 +178,10 @@ void GameProcess::awaitExit(std::function<void(GameEnd)> ended) {
                           self->awaitExit(std::move(ended));
                           return;
                         }
+                        // The output stays open: what the game wrote last
+                        // may still be in the pipe, and is read to its end.
                         self->state_ = State::reaped;
                         self->killTimer_.cancel();
-                        boost::system::error_code ignored;
-                        self->input_.close(ignored);
-                        self->output_.close(ignored);
                         ended(*end);
                       });
 }
