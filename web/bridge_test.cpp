@@ -385,6 +385,22 @@ TEST_F(WebBridge, AGameKilledByASignalEndsItsPageWithAnError) {
       << readFile(log());
 }
 
+TEST_F(WebBridge, AGameThatCannotStartEndsItsPageWithAnErrorAndFreesItsSlot) {
+  const std::filesystem::path games = directory() / "games";
+  std::filesystem::create_directory(games);
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_DIRECTORY", games.string()},
+                                       {"KNUCKLEBOONDOCK_WEB_GAMES", "1"}});
+  // The SysOp's directory is gone from under it.
+  std::filesystem::remove(games);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Player player(bridge.port());
+    EXPECT_EQ(player.readUntilClosed().code, websocket::close_code::normal);
+    ASSERT_FALSE(player.notices().empty());
+    EXPECT_EQ(player.notices().back(), R"({"type":"ended","reason":"error"})");
+  }
+  EXPECT_EQ(occurrences(readFile(log()), "cannot start a game"), 2u) << readFile(log());
+}
+
 TEST_F(WebBridge, AMessageOverTheLimitIsRefusedAndEndsTheGame) {
   BridgeProgram& bridge = startBridge();
   Player player(bridge.port());
