@@ -2,6 +2,7 @@
 // WebSocket client: bytes both ways, games ending with their browsers, the
 // limit of games at once, the bounds on messages and requests.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -707,6 +708,21 @@ TEST_F(WebBridge, GamesGetOnlyTheGamesSettingsAndWhatATerminalProgramNeeds) {
     player.close();
     bridge_.reset();
   }
+}
+
+TEST_F(WebBridge, RaisesItsFileLimitToTheHardLimit) {
+  rlimit mine{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &mine), 0);
+  if (mine.rlim_max < 512) GTEST_SKIP() << "the hard limit is too low to lower the soft one under it";
+  // The bridge inherits a low soft limit, as from a shell's default.
+  rlimit low = mine;
+  low.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  BridgeProgram& bridge = startBridge();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &mine), 0);
+  rlimit its{};
+  ASSERT_EQ(::prlimit(bridge.pid(), RLIMIT_NOFILE, nullptr, &its), 0);
+  EXPECT_EQ(its.rlim_cur, mine.rlim_max);
 }
 
 TEST_F(WebBridge, AnswersHelpAndVersionAndNamesThePortWhenItIsTaken) {
