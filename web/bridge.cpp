@@ -217,6 +217,19 @@ using State = std::shared_ptr<detail::BridgeState>;
 using Request = http::request<http::empty_body>;
 
 void admitWaiting(const State& state);
+// Out of file descriptors: up to `count` connections still waiting for their
+// request give way, oldest first. Whether any did.
+bool makeRoomForDescriptors(const State& state, std::size_t count);
+
+bool outOfDescriptors(const std::error_code& error) {
+  return error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system;
+}
+bool outOfDescriptors(const beast::error_code& error) {
+  return error == asio::error::no_descriptors || error == std::errc::too_many_files_open_in_system;
+}
+
+// What starting a game holds at once: both ends of two pipes and the pidfd.
+constexpr std::size_t descriptorsPerGame = 5;
 
 // One browser's WebSocket: a page waiting in the queue, then a game joined
 // to it, then the goodbye.
@@ -319,7 +332,15 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   void startGame() {
     holdsSlot_ = true;
     try {
-      game_ = GameProcess::start(state_->io, state_->options.launch);
+      try {
+        game_ = GameProcess::start(state_->io, state_->options.launch);
+      } catch (const std::system_error& failure) {
+        // Sockets that have said nothing may have taken every descriptor
+        // under a low file limit; a game for a caller who has come is worth
+        // more than they are.
+        if (!outOfDescriptors(failure.code()) || !makeRoomForDescriptors(state_, descriptorsPerGame)) throw;
+        game_ = GameProcess::start(state_->io, state_->options.launch);
+      }
     } catch (const std::system_error& failure) {
       std::fprintf(stderr, "knuckleboondock-web: cannot start a game: %s\n", failure.what());
       giveBackSlot();
@@ -724,15 +745,26 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
   std::optional<std::list<std::weak_ptr<HttpConnection>>::iterator> pendingEntry_;
 };
 
+bool makeRoomForDescriptors(const State& state, std::size_t count) {
+  std::size_t freed = 0;
+  while (freed < count && !state->pending.empty()) {
+    if (const auto oldest = state->pending.front().lock()) {
+      oldest->stop();
+      ++freed;
+    } else {
+      state->pending.pop_front();
+    }
+  }
+  return freed > 0;
+}
+
 void acceptNext(const State& state) {
   state->acceptor.async_accept([state](beast::error_code error, tcp::socket socket) {
     if (state->stopped) return;
     if (error) {
       // Out of file descriptors: a connection still waiting for its request
       // gives way, or else one timed wait, not a spin on the same error.
-      const bool outOfDescriptors = error == asio::error::no_descriptors || error == std::errc::too_many_files_open_in_system;
-      if (const auto oldest = outOfDescriptors && !state->pending.empty() ? state->pending.front().lock() : nullptr) {
-        oldest->stop();
+      if (outOfDescriptors(error) && makeRoomForDescriptors(state, 1)) {
         acceptNext(state);
         return;
       }

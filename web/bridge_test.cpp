@@ -668,6 +668,30 @@ TEST_F(WebBridge, IdleSocketsGiveWayToANewVisitorButNotToPagesInTheQueue) {
   EXPECT_TRUE(waiting.readUntil("(Press Return To Continue)"));
 }
 
+// A SysOp's hard file limit may be far below the cap on silent sockets; then
+// the descriptors run out before the cap is reached, and a game, which needs
+// descriptors of its own, must still start for a visitor who comes.
+TEST_F(WebBridge, SilentSocketsThatUseUpTheFileLimitGiveWayToAGameStarting) {
+  BridgeProgram& bridge = startBridge();
+  const rlimit tight{64, 64};
+  ASSERT_EQ(::prlimit(bridge.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+  asio::io_context io;
+  std::vector<tcp::socket> hoarded;
+  const tcp::endpoint bridgeAddress(asio::ip::make_address("127.0.0.1"), bridge.port());
+  for (int index = 0; index < 100; ++index) hoarded.emplace_back(io).connect(bridgeAddress);
+  // The last of them has been taken in: every descriptor is in use.
+  ASSERT_TRUE(eventually([&] {
+    std::size_t open = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(bridge.pid()) + "/fd")) ++open;
+    return open >= 64;
+  }));
+
+  Player visitor(bridge.port());
+  ASSERT_TRUE(visitor.connected());
+  EXPECT_TRUE(visitor.readUntil("(Press Return To Continue)")) << readFile(log());
+  EXPECT_EQ(bridge.games().size(), 1u);
+}
+
 TEST_F(WebBridge, GamesGetOnlyTheGamesSettingsAndWhatATerminalProgramNeeds) {
   struct Case {
     std::string idleMinutes;  // as the SysOp set it
