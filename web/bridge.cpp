@@ -623,6 +623,12 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
       return;
     }
     Request request = parser_->release();
+    // A proxy in front may read one of two names or origins and this server
+    // the other, so a request with two is malformed, as HTTP says it is.
+    if (request.count(http::field::host) > 1 || request.count(http::field::origin) > 1) {
+      send(message(request, http::status::bad_request, "One Host and at most one Origin, please.\n"));
+      return;
+    }
     // Only names no other site can point at this server are answered, so a
     // page on a rebinding DNS name can neither read the page nor start games.
     if (!servesHost(request[http::field::host], state_->options.hosts)) {
@@ -714,7 +720,7 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
     if (status == http::status::method_not_allowed) response.set(http::field::allow, "GET");
     headers(response);
     response.body() = std::move(text);
-    response.keep_alive(request.keep_alive() && status != http::status::forbidden);
+    response.keep_alive(request.keep_alive() && status != http::status::forbidden && status != http::status::bad_request);
     response.prepare_payload();
     return response;
   }

@@ -447,6 +447,14 @@ TEST_F(WebBridge, ServesOnlyThePagesOwnFilesUnderNamesNoOtherSiteCanTake) {
       {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", 403, ""},
       {"GET /play HTTP/1.1\r\nHost: evil.example\r\nOrigin: http://evil.example\r\n" + upgrade + "\r\n", 403, ""},
       {"GET /play HTTP/1.1\r\nHost: games.example.org\r\nOrigin: https://evil.example\r\n" + upgrade + "\r\n", 403, ""},
+      // Two names, or two origins, where a proxy and the bridge could each
+      // believe a different one: the request is refused whichever is first.
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n", 400, ""},
+      {"GET / HTTP/1.1\r\nHost: evil.example\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 400, ""},
+      {"GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n" + upgrade + "\r\n", 400, ""},
+      {"GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://127.0.0.1\r\nOrigin: http://evil.example\r\n" + upgrade +
+           "\r\n",
+       400, ""},
       {"GET / HTTP/1.1\r\nX-Padding: " + std::string(9000, 'a') + "\r\n" + end, 0, ""},
       {"POST / HTTP/1.1\r\nContent-Length: 5\r\n" + end + "hello", 0, ""},
   };
