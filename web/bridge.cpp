@@ -170,6 +170,9 @@ class Connection {
  public:
   virtual ~Connection() = default;
   virtual void stop() = 0;
+  // Drops a connection that holds a descriptor and nothing anyone waits for,
+  // to make room; it leaves the bridge's list of such connections.
+  virtual void giveWay() = 0;
 };
 
 class HttpConnection;
@@ -204,8 +207,9 @@ struct BridgeState {
   std::list<std::weak_ptr<GameSession>> queue;
   // Games and waiting pages by caller.
   std::map<std::string, int> callers;
-  // Connections that have not sent a whole request yet, oldest first.
-  std::list<std::weak_ptr<HttpConnection>> pending;
+  // Connections that have not sent a whole request yet, and WebSockets
+  // refused a game that wait for the caller's close, oldest first.
+  std::list<std::weak_ptr<Connection>> pending;
   std::list<std::weak_ptr<Connection>> connections;
 };
 
@@ -238,6 +242,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   GameSession(beast::tcp_stream stream, State state, std::string caller)
       : socket_(std::move(stream)), state_(std::move(state)), caller_(std::move(caller)), closeTimer_(state_->io) {}
   ~GameSession() override {
+    leavePending();
     giveBackSlot();
     releaseCaller();
   }
@@ -307,7 +312,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
     int& callerCount = state_->callers[caller_];
     if (callerCount >= state_->options.gamesPerAddress) {
       if (callerCount == 0) state_->callers.erase(caller_);
-      closeBrowser({websocket::close_code::policy_error, crowdedReason}, closeTimeout);
+      refuse({websocket::close_code::policy_error, crowdedReason});
       return;
     }
     ++callerCount;
@@ -321,7 +326,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       return;
     }
     if (state_->queue.size() >= static_cast<std::size_t>(state_->options.queueLimit)) {
-      closeBrowser({websocket::close_code::try_again_later, busyReason}, closeTimeout);
+      refuse({websocket::close_code::try_again_later, busyReason});
       return;
     }
     waiting_ = true;
@@ -466,6 +471,17 @@ class GameSession final : public Connection, public std::enable_shared_from_this
     closeBrowser(close, bound);
   }
 
+  // A refused page holds no game and no place, only a descriptor until its
+  // close is answered: it may give way like a silent socket.
+  void refuse(const websocket::close_reason& reason) {
+    closeBrowser(reason, closeTimeout);
+    pendingEntry_ = state_->pending.insert(state_->pending.end(), weak_from_this());
+  }
+  void giveWay() override { cutOff(); }
+  void leavePending() {
+    if (pendingEntry_) state_->pending.erase(*std::exchange(pendingEntry_, std::nullopt));
+  }
+
   // Closes once what is queued has gone; a browser that does not answer
   // within `bound` is cut off.
   void closeBrowser(const websocket::close_reason& reason, std::chrono::milliseconds bound) {
@@ -494,6 +510,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   // The tab was closed, the network dropped or the bridge is stopping: the
   // game is hung up as a BBS hangs up a door whose caller is gone.
   void browserGone() {
+    leavePending();
     if (browser_ == Browser::gone) return;
     browser_ = Browser::gone;
     closeTimer_.cancel();
@@ -547,6 +564,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   bool closing_ = false;
   websocket::close_reason closeReason_;
   asio::steady_timer closeTimer_;
+  std::optional<std::list<std::weak_ptr<Connection>>::iterator> pendingEntry_;
   // Bounded by read_message_max, which fails a longer message properly.
   beast::flat_buffer incoming_;
   std::array<char, outputChunk> outgoing_{};
@@ -584,6 +602,7 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
     beast::error_code ignored;
     stream_.socket().close(ignored);
   }
+  void giveWay() override { stop(); }
 
  private:
   void readRequest() {
@@ -603,7 +622,7 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
     while (pending.size() >= state_->options.pendingLimit) {
       const auto oldest = pending.front().lock();
       if (oldest) {
-        oldest->stop();
+        oldest->giveWay();
       } else {
         pending.pop_front();
       }
@@ -748,14 +767,14 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
   State state_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
-  std::optional<std::list<std::weak_ptr<HttpConnection>>::iterator> pendingEntry_;
+  std::optional<std::list<std::weak_ptr<Connection>>::iterator> pendingEntry_;
 };
 
 bool makeRoomForDescriptors(const State& state, std::size_t count) {
   std::size_t freed = 0;
   while (freed < count && !state->pending.empty()) {
     if (const auto oldest = state->pending.front().lock()) {
-      oldest->stop();
+      oldest->giveWay();
       ++freed;
     } else {
       state->pending.pop_front();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -703,6 +704,39 @@ TEST_F(WebBridge, SilentSocketsThatUseUpTheFileLimitGiveWayToAGameStarting) {
   ASSERT_TRUE(visitor.connected()) << readFile(log());
   EXPECT_TRUE(visitor.readUntil("(Press Return To Continue)")) << readFile(log());
   EXPECT_EQ(bridge.games().size(), 1u);
+}
+
+// A WebSocket refused for its address's cap waits a while for the caller's
+// close; a caller who never answers and keeps asking must not hold a
+// descriptor for each refusal, or one address could use up every one.
+TEST_F(WebBridge, RefusedWebSocketsThatNeverCloseGiveWayAsSilentSocketsDo) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1"}});
+  auto playing = playerAtFirstMenu(bridge.port());
+  asio::io_context io;
+  std::vector<tcp::socket> refused;
+  const tcp::endpoint bridgeAddress(asio::ip::make_address("127.0.0.1"), bridge.port());
+  const std::string upgrade =
+      "GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: upgrade\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+  std::string answer;
+  for (int index = 0; index < 400; ++index) {
+    tcp::socket& socket = refused.emplace_back(io);
+    socket.connect(bridgeAddress);
+    asio::write(socket, asio::buffer(upgrade));
+  }
+  // The last has been refused, and its close is waiting for an answer.
+  beast::error_code error;
+  while (answer.find("Too many games from your address") == std::string::npos && !error) {
+    std::array<char, 512> chunk{};
+    answer.append(chunk.data(), refused.back().read_some(asio::buffer(chunk), error));
+  }
+  ASSERT_FALSE(error) << error.message();
+  std::size_t open = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(bridge.pid()) + "/fd")) ++open;
+  EXPECT_LT(open, 200u);
+  // The game of the address's own is untouched.
+  EXPECT_TRUE(playing->send("q\r"));
+  EXPECT_TRUE(playing->readUntil("(Y/N)"));
 }
 
 TEST_F(WebBridge, GamesGetOnlyTheGamesSettingsAndWhatATerminalProgramNeeds) {
