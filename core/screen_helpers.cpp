@@ -5,6 +5,12 @@
 
 namespace kb {
 
+void refuse(Console& console, const Refusal& refusal) {
+  if (refusal.colour) console.setColor(*refusal.colour);
+  console.printLine(refusal.line);
+  if (refusal.pause == Refusal::Pause::anyKey) console.waitAnyKey();
+}
+
 char waitForKey(Console& console, std::string_view accepted) {
   for (;;) {
     const Key key = console.waitKey();

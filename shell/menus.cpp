@@ -214,14 +214,10 @@ Screen hub(ScreenContext& context) {
 Screen firstMenu(ScreenContext& context) {
   auto& [console, state, settings] = context;
   drawMenu(console, firstMenuTitle, firstMenuRows);
-  const std::string command = console.lineInput("Well:)");
-
-  const MenuChoice* choice = findAnswer<MenuChoice>(firstMenuAnswers(), command);
-  if (!choice) {
-    // Seen only for an instant: the hub clears the screen at once.
-    console.printLine("Sorry, try again!!");
-    return Screen::hub;
-  }
+  // A refusal is seen only for an instant: the hub clears the screen at once.
+  const MenuChoice* choice = ask<MenuChoice>(console, Reading::line, "Well:)", firstMenuAnswers(),
+                                             {.line = "Sorry, try again!!", .pause = Refusal::Pause::none});
+  if (!choice) return Screen::hub;
   switch (choice->action) {
     case Action::open: return choice->target;
     case Action::bashHead: return bashHead(console, state);
@@ -260,16 +256,11 @@ Screen mainMenu(ScreenContext& context) {
   }
 
   drawMenu(console, mainMenuTitle, mainMenuRows);
-  const std::string command = console.lineInput("Well:) ");
-
-  const MenuChoice* choice = findAnswer<MenuChoice>(mainMenuAnswers(), command);
-  if (!choice) {
-    // Still in the menu's colour 11. Straight back into the menu, without the
-    // hub, so the random generator is not reseeded.
-    console.printLine("Sorry, Try again.");
-    console.waitAnyKey();
-    return Screen::mainMenu;
-  }
+  // A refusal stays in the menu's colour 11 and goes straight back into the
+  // menu, without the hub, so the random generator is not reseeded.
+  const MenuChoice* choice =
+      ask<MenuChoice>(console, Reading::line, "Well:) ", mainMenuAnswers(), {.line = "Sorry, Try again."});
+  if (!choice) return Screen::mainMenu;
   switch (choice->action) {
     case Action::open: return choice->target;
     case Action::notAvailable: return showNotAvailable(console);

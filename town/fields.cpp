@@ -52,15 +52,10 @@ Screen fieldsScreen(ScreenContext& context) {
   console.printLine();
 
   console.setColor(10);
-  const std::string answer = console.inputText("Well:) ");
-  const FieldAction* action = actionLeft ? findAnswer<FieldAction>(fullFaceAnswers, answer)
-                                         : findAnswer<FieldAction>(shortFaceAnswers, answer);
-  if (!action) {
-    console.setColor(11);
-    console.printLine("Sorry, try again (DUMBASS).");
-    console.waitAnyKey();
-    return Screen::fieldsScreen;
-  }
+  const FieldAction* action =
+      ask<FieldAction>(console, Reading::item, "Well:) ", actionLeft ? std::span<const FieldAnswer>(fullFaceAnswers) : shortFaceAnswers,
+                       {.colour = 11, .line = "Sorry, try again (DUMBASS)."});
+  if (!action) return Screen::fieldsScreen;
 
   switch (*action) {
     case FieldAction::work:

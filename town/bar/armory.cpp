@@ -63,15 +63,9 @@ Screen armoryMenu(ScreenContext& context) {
   printLines(console, {"[L]ist Weapons", "[B]uy Weapon", "[S]lack off and leave"});
   console.printLine();
   console.setColor(7);
-  const std::string answer = console.inputText("Well:)");
-
-  const MenuChoice* choice = findAnswer<MenuChoice>(menuAnswers(), answer);
-  if (!choice) {
-    console.setColor(10);
-    console.printLine("No.");
-    console.waitAnyKey();
-    return Screen::armoryMenu;
-  }
+  const MenuChoice* choice =
+      ask<MenuChoice>(console, Reading::item, "Well:)", menuAnswers(), {.colour = 10, .line = "No."});
+  if (!choice) return Screen::armoryMenu;
   switch (*choice) {
     case MenuChoice::list: return Screen::weaponList;
     case MenuChoice::buy: return Screen::buyPrompt;

@@ -86,16 +86,10 @@ Screen storyCorner(ScreenContext& context) {
   console.printLine();
   // The two fairy-tale reactions stay in the prompt's colour.
   console.setColor(9);
-  const std::string answer = console.inputText("Well:) ");
-
-  const Choice* choice =
-      findAnswer<Choice>(personalStoryLeft ? fullMenuAnswers() : shortMenuAnswers(), answer);
-  if (!choice) {
-    console.setColor(13);
-    console.printLine("Try again dumbass.");
-    console.waitAnyKey();
-    return Screen::storyCorner;
-  }
+  const Choice* choice = ask<Choice>(console, Reading::item, "Well:) ",
+                                     personalStoryLeft ? fullMenuAnswers() : shortMenuAnswers(),
+                                     {.colour = 13, .line = "Try again dumbass."});
+  if (!choice) return Screen::storyCorner;
   switch (*choice) {
     case Choice::redRidingHood:
       console.printLine("You tell them about little Red Riding Hood and they laugh at you!!");
