@@ -85,13 +85,11 @@ GraphicsForm Console::askGraphicsForm() {
   constexpr std::chrono::milliseconds patience{500};
   flush();
   terminal_.write(deviceAttributesRequest);
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+  const auto deadline = clock_.elapsed() + patience;
   std::string arrived;
   GraphicsForm form = GraphicsForm::text;
   for (bool waiting = true; waiting;) {
-    const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   deadline - std::chrono::steady_clock::now()),
-                               std::chrono::milliseconds{0});
+    const auto left = std::max(deadline - clock_.elapsed(), std::chrono::milliseconds{0});
     TerminalInput input = terminal_.read(left);
     switch (input.event) {
       case TerminalInput::Event::bytes:
@@ -174,11 +172,8 @@ void Console::checkIdle() {
     case IdleLimit::Due::nothing:
       break;
     case IdleLimit::Due::warning:
-      // On the terminal's bottom row, outside the game's picture and with the
-      // cursor and colour saved and restored around it, so that a line being
-      // typed goes on where it was. Row 25 is free where the terminal has
-      // it; a 24-row terminal puts the line on row 24 until the next key.
-      terminal_.write(std::string("\x1b" "7\x1b[25;1H\x1b[0;1;33;40m") + std::string(idleWarning) + "\x1b[K\x1b" "8");
+      // Row 25 is free where the terminal has it; the next key repaints.
+      renderer_.showBottomLine(idleWarning);
       break;
     case IdleLimit::Due::end:
       endProgram();

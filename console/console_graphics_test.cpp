@@ -67,6 +67,35 @@ TEST(ConsoleGraphicsTest, AskingForSixelsKeepsEveryKeyTyped) {
   }
 }
 
+// A caller typing a key every 200 ms of the console's own clock, with the
+// terminal's answer ready only after the fourth key.
+class SteadyTypist final : public Terminal {
+ public:
+  explicit SteadyTypist(FixedClock& clock) : clock_(clock) {}
+  TerminalInput read(std::optional<std::chrono::milliseconds>) override {
+    clock_.sinceStart += 200ms;
+    return {TerminalInput::Event::bytes, ++reads_ > 4 ? "\x1b[?62;4c" : "k"};
+  }
+  void write(std::string_view) override {}
+  std::optional<TerminalSize> size() const override { return TerminalSize{80, 25}; }
+  Charset charset() const override { return Charset::utf8; }
+
+ private:
+  FixedClock& clock_;
+  int reads_ = 0;
+};
+
+TEST(ConsoleGraphicsTest, TheWaitForTheAnswerIsMeasuredOnTheConsolesClock) {
+  // Keys that keep coming do not stretch the half second: once it has passed
+  // on the clock the console was given, the probe settles for text.
+  FixedClock clock;
+  SteadyTypist terminal(clock);
+  Console console(terminal, clock);
+  EXPECT_EQ(console.askGraphicsForm(), GraphicsForm::text);
+  EXPECT_EQ(clock.sinceStart, 800ms);
+  EXPECT_EQ(console.pollKey(), Key::character('k'));
+}
+
 TEST(ConsoleGraphicsTest, AnAnswerThatComesTooLateIsNoKey) {
   FakeTerminal terminal;
   FixedClock clock;

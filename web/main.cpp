@@ -10,11 +10,11 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
-#include "settings/settings.h"
 #include "settings/settings.h"
 #include "web/bridge.h"
 #include "web/web_settings.h"
@@ -22,6 +22,8 @@
 extern char** environ;
 
 namespace {
+
+constexpr const char* charsetSetting = "KNUCKLEBOONDOCK_CHARSET";
 
 // The address as a browser is given it: a bracketed IPv6 address, and this
 // machine's own name for "every address".
@@ -45,10 +47,10 @@ int main() {
   try {
     settings = kb::web::webSettings([](const char* name) { return std::getenv(name); });
     // Every game gets this environment, with the charset of the page's
-    // terminal; the game's own settings are checked here, once, so that a
-    // bad one stops the bridge instead of every game at its start.
-    ::setenv("KNUCKLEBOONDOCK_CHARSET", "utf8", 1);
-    kb::settingsFromEnvironment();
+    // terminal; the game's own settings are checked here, once, as a game
+    // will read them, so that a bad one stops the bridge instead of every
+    // game at its start.
+    kb::readSettings([](const char* name) { return std::strcmp(name, charsetSetting) == 0 ? "utf8" : std::getenv(name); });
   } catch (const kb::SettingError& bad) {
     std::fprintf(stderr, "knuckleboondock-web: %s\n", bad.message.c_str());
     return 2;
@@ -61,7 +63,10 @@ int main() {
     options.endpoint = {settings.address, settings.port};
     options.gameLimit = settings.gameLimit;
     options.launch = {here / "knuckleboondock", settings.directory, {}};
-    for (char** entry = environ; *entry; ++entry) options.launch.environment.emplace_back(*entry);
+    for (char** entry = environ; *entry; ++entry)
+      if (!std::string_view(*entry).starts_with(std::string(charsetSetting) + "="))
+        options.launch.environment.emplace_back(*entry);
+    options.launch.environment.push_back(std::string(charsetSetting) + "=utf8");
     if (::access(options.launch.program.c_str(), X_OK) != 0) {
       throw std::runtime_error("the game " + options.launch.program.string() + " is missing");
     }

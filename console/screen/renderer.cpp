@@ -26,6 +26,10 @@
 //   ESC [ r                  scroll region reset at the end
 //   ESC [ 0 m                colours reset at the end
 //   ESC [ ? 25 h             cursor shown at the end
+//   ESC 7 ESC [ 25 ; 1 H ESC [ 0 ; 1 ; 33 ; 40 m <text> ESC [ K ESC 8
+//                            a notice in bright yellow on row 25 (the idle
+//                            warning), the cursor and colour saved before it
+//                            and restored after
 //
 // and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
 // A terminal too small for the game gets ESC [ 0 m, ESC [ ? 7 h, ESC [ H and
@@ -487,6 +491,13 @@ void Renderer::render(const ScreenModel& model) {
   scrolls_ = model.scrollsSinceClear();
   shown_ = best->picture();
   if (!best->bytes().empty()) terminal_.write(best->bytes());
+}
+
+void Renderer::showBottomLine(std::string_view text) {
+  std::string out = "\x1b" "7\x1b[25;1H\x1b[0;1;33;40m";
+  out += text;
+  out += "\x1b[K\x1b" "8";
+  terminal_.write(out);
 }
 
 void Renderer::finish(const ScreenModel& model) {
