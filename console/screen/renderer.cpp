@@ -255,38 +255,50 @@ class Frame {
     out_ += letter;
   }
 
+  // Puts the terminal's cursor at row, column by the cheapest way there.
   void moveTo(int row, int column) {
     auto& cursor = picture_.cursor;
     if (cursor && *cursor == std::pair{row, column}) return;
-    // Relative moves only when strictly cheaper: a position is exact
-    // whatever the terminal made of what came before.
+    if (const std::optional<Move> move = planMove(row, column)) {
+      emitMove(*move, row, column);
+    } else {
+      out_ += cursorPosition(row, column);
+    }
+    cursor = std::pair{row, column};
+  }
+
+  // The cheapest relative move from the cursor to row, column; none when the
+  // cursor is unknown or the cursor position itself is as cheap. Relative
+  // moves only when strictly cheaper: a position is exact whatever the
+  // terminal made of what came before.
+  std::optional<Move> planMove(int row, int column) const {
+    if (!picture_.cursor) return std::nullopt;
     std::optional<Move> best;
     int bestCost = cursorPositionCost(row, column);
-    if (cursor) {
-      const auto [fromRow, fromColumn] = *cursor;
-      const auto consider = [&](Vertical vertical, int verticalCost, int columnAfter) {
-        Move move{vertical, Horizontal::none, {}, verticalCost};
-        addHorizontal(move, row, columnAfter, column);
-        if (move.cost < bestCost) {
-          best = move;
-          bestCost = move.cost;
-        }
-      };
-      if (row == fromRow) {
-        consider(Vertical::none, 0, fromColumn);
-      } else if (row > fromRow) {
-        consider(Vertical::lineFeeds, (fromColumn == 1 ? 0 : 1) + row - fromRow, 1);
-        consider(Vertical::cursorDown, countedMoveCost(row - fromRow), fromColumn);
-      } else {
-        consider(Vertical::cursorUp, countedMoveCost(fromRow - row), fromColumn);
+    const auto [fromRow, fromColumn] = *picture_.cursor;
+    const auto consider = [&](Vertical vertical, int verticalCost, int columnAfter) {
+      Move move{vertical, Horizontal::none, {}, verticalCost};
+      addHorizontal(move, row, columnAfter, column);
+      if (move.cost < bestCost) {
+        best = move;
+        bestCost = move.cost;
       }
+    };
+    if (row == fromRow) {
+      consider(Vertical::none, 0, fromColumn);
+    } else if (row > fromRow) {
+      consider(Vertical::lineFeeds, (fromColumn == 1 ? 0 : 1) + row - fromRow, 1);
+      consider(Vertical::cursorDown, countedMoveCost(row - fromRow), fromColumn);
+    } else {
+      consider(Vertical::cursorUp, countedMoveCost(fromRow - row), fromColumn);
     }
-    if (!best) {
-      out_ += cursorPosition(row, column);
-      cursor = std::pair{row, column};
-      return;
-    }
-    switch (best->vertical) {
+    return best;
+  }
+
+  // Sends a planned move: the rows first, then along the row.
+  void emitMove(const Move& move, int row, int column) {
+    auto& cursor = picture_.cursor;
+    switch (move.vertical) {
       case Vertical::none:
         break;
       case Vertical::lineFeeds:
@@ -303,11 +315,11 @@ class Frame {
         cursor->first = row;
         break;
     }
-    switch (best->horizontal) {
+    switch (move.horizontal) {
       case Horizontal::none:
         break;
       case Horizontal::forward:
-        goForward(row, column, best->forward.step);
+        goForward(row, column, move.forward.step);
         break;
       case Horizontal::backSpaces:
         out_.append(static_cast<std::size_t>(cursor->second - column), '\b');
@@ -318,10 +330,9 @@ class Frame {
       case Horizontal::carriageReturn:
         out_ += '\r';
         cursor = std::pair{row, 1};
-        goForward(row, column, best->forward.step);
+        goForward(row, column, move.forward.step);
         break;
     }
-    cursor = std::pair{row, column};
   }
 
   // Prints the model's cell under the cursor.
