@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "combat/combat_screens.h"
+#include "core/dice.h"
 #include "core/screen_helpers.h"
 
 namespace kb {
@@ -107,15 +108,15 @@ Screen winTest(Console& console, GameState& state) {
 }
 
 // One exchange of blows. God strikes first; a player he fells gets no blow in.
-Screen attackTurn(Console& console, GameState& state) {
-  const Blow& godBlow = godBlows[static_cast<std::size_t>(roll(console, 10) - 1)];
+Screen attackTurn(Console& console, Dice& dice, GameState& state) {
+  const Blow& godBlow = godBlows[static_cast<std::size_t>(dice.roll(10) - 1)];
   console.printLine(godBlow.line);
   state.hitPoints = state.hitPoints - godBlow.damage;
   if (state.hitPoints <= 0) {
     console.printLine("God takes his MAC-10 and finishes you off!!");
     return Screen::deathScreen;
   }
-  const Blow& playerBlow = playerBlows[static_cast<std::size_t>(roll(console, 12) - 1)];
+  const Blow& playerBlow = playerBlows[static_cast<std::size_t>(dice.roll(12) - 1)];
   console.printLine(playerBlow.line);
   state.godHitPoints = state.godHitPoints - playerBlow.damage;
   return winTest(console, state);
@@ -133,7 +134,8 @@ Screen superAttackTurn(Console& console, GameState& state) {
 }  // namespace
 
 Screen godEncounter(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(2);
   if (state.level < 7) {
@@ -177,7 +179,9 @@ Screen godFightScreen(ScreenContext& context) {
 // The fight's hit points, menu and command; every turn that leaves both
 // sides standing comes back here below the turn's lines.
 Screen godFightTurn(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  Dice& dice = context.dice;
+  GameState& state = context.state;
   const SuperAttack superAttack = state.superAttacksLeft != 0 ? SuperAttack::left : SuperAttack::usedUp;
   showFight(console, state, superAttack);
   // With the super attack on offer a wrong answer starts the fight over on a
@@ -188,7 +192,7 @@ Screen godFightTurn(ScreenContext& context) {
                         {.colour = 13, .line = "Sorry."});
   if (!command) return superAttack == SuperAttack::left ? Screen::godFightScreen : Screen::godFightTurn;
   switch (*command) {
-    case FightCommand::attack: return attackTurn(console, state);
+    case FightCommand::attack: return attackTurn(console, dice, state);
     case FightCommand::superAttack: return superAttackTurn(console, state);
     case FightCommand::run: return Screen::godEncounterLines;
   }

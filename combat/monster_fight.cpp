@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "combat/combat_screens.h"
+#include "core/dice.h"
 #include "core/screen_helpers.h"
 
 namespace kb {
@@ -110,8 +111,8 @@ bool killCheck(Console& console, GameState& state) {
 }
 
 // Rolls the monster, gives it its hit points and announces it.
-const Monster& encounter(Console& console, GameState& state) {
-  const int monsterRoll = roll(console, 10);
+const Monster& encounter(Console& console, Dice& dice, GameState& state) {
+  const int monsterRoll = dice.roll(10);
   const Monster& foe = monsters[static_cast<std::size_t>(monsterRoll - 1)];
   state.foeHitPoints = foe.hitPoints;
   if (monsterRoll == classmateRoll) {
@@ -138,8 +139,8 @@ const Command* readCommand(Console& console, SuperMove move) {
 
 // One exchange of blows. The monster strikes first, so a player on his last
 // hit point never gets a blow in; empty while the player stands.
-std::optional<Screen> attackTurn(Console& console, GameState& state) {
-  const int foeDamage = roll(console, 5);
+std::optional<Screen> attackTurn(Console& console, Dice& dice, GameState& state) {
+  const int foeDamage = dice.roll(5);
   console.printLine(foeBlows[static_cast<std::size_t>(foeDamage - 1)]);
   state.hitPoints = state.hitPoints - static_cast<float>(foeDamage);
   if (state.hitPoints < 1) {
@@ -147,7 +148,7 @@ std::optional<Screen> attackTurn(Console& console, GameState& state) {
     console.waitAnyKey();
     return Screen::deathScreen;
   }
-  const int playerDamage = roll(console, 6);
+  const int playerDamage = dice.roll(6);
   console.printLine(playerBlows[static_cast<std::size_t>(playerDamage - 1)]);
   state.foeHitPoints = state.foeHitPoints - static_cast<float>(playerDamage);
   return std::nullopt;
@@ -155,7 +156,7 @@ std::optional<Screen> attackTurn(Console& console, GameState& state) {
 
 // What a command does; the screen the fight ends in, or empty while it goes
 // on.
-std::optional<Screen> play(Command command, Console& console, GameState& state, SuperMove move) {
+std::optional<Screen> play(Command command, Console& console, Dice& dice, GameState& state, SuperMove move) {
   switch (command) {
     case Command::superMove:
       state.specialMovesLeft = state.specialMovesLeft - 1;
@@ -164,7 +165,7 @@ std::optional<Screen> play(Command command, Console& console, GameState& state, 
       console.printLine("You're too tired to do that again today!!");
       state.foeHitPoints = 0;
       return std::nullopt;
-    case Command::attack: return attackTurn(console, state);
+    case Command::attack: return attackTurn(console, dice, state);
     case Command::run:
       loseFaceForLeaving(state, move);
       return Screen::enemyMenu;
@@ -196,14 +197,16 @@ std::optional<Screen> play(Command command, Console& console, GameState& state, 
 }  // namespace
 
 Screen monsterFight(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  Dice& dice = context.dice;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(30);
   console.printLine();
   console.printLine("                           ()()()() FIGHT ()()()()");
   console.setColor(2);
   console.printLine();
-  const Monster& foe = encounter(console, state);
+  const Monster& foe = encounter(console, dice, state);
 
   // The turns loop inside this one screen: the monster's name lives only as
   // long as the fight, and nothing is cleared between turns. A turn starts
@@ -213,7 +216,7 @@ Screen monsterFight(ScreenContext& context) {
     const SuperMove move = superMove(state);
     const Command* command = readCommand(console, move);
     if (!command) continue;
-    if (const std::optional<Screen> end = play(*command, console, state, move)) return *end;
+    if (const std::optional<Screen> end = play(*command, console, dice, state, move)) return *end;
     if (killCheck(console, state)) return Screen::enemyMenu;
   }
 }

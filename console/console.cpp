@@ -1,11 +1,11 @@
-// The console's printing, key reading, line editing, item input, file output,
-// graphics mode and the end of the program.
+// The console's printing, key reading, line editing, item input, graphics
+// mode, error report and the end of the program.
 #include "console/console.h"
 
 #include <algorithm>
 
+#include "console/graphics_mode.h"
 #include "console/input/item_parser.h"
-#include "console/log/log_file.h"
 
 namespace kb {
 
@@ -72,11 +72,20 @@ void Console::leaveGraphics() {
   renderer_.resized();
 }
 
-void Console::drawCircle(float x, float y, float radius) {
-  if (mode_ == Mode::graphics) graphics_.drawCircle(x, y, radius);
+void GraphicsMode::setGraphicsMode() { console_.setGraphicsMode(); }
+void GraphicsMode::setTextMode() { console_.setTextMode(); }
+
+void GraphicsMode::drawCircle(float x, float y, float radius) {
+  if (console_.mode_ == Console::Mode::graphics) console_.graphics_.drawCircle(x, y, radius);
 }
 
-bool Console::circleShows(float x, float y, float radius) const { return graphics_.circleShows(x, y, radius); }
+bool GraphicsMode::circleShows(float x, float y, float radius) const {
+  return console_.graphics_.circleShows(x, y, radius);
+}
+
+void GraphicsMode::setGraphicsForm(GraphicsForm form) { console_.graphicsForm_ = form; }
+GraphicsForm GraphicsMode::askGraphicsForm() { return console_.askGraphicsForm(); }
+const GraphicsScreen& GraphicsMode::screen() const { return console_.graphics_; }
 
 GraphicsForm Console::askGraphicsForm() {
   if (answeredForm_) return *answeredForm_;
@@ -243,39 +252,9 @@ std::string Console::inputText(std::string_view prompt) {
   }
 }
 
-void Console::openForAppend(const std::string& fileName) {
-  closeAllFiles();
-  try {
-    file_ = std::make_unique<LogFile>(fileName);
-  } catch (const FileError& failure) {
-    fileError(failure.error);
-  }
-}
-
-void Console::filePrintText(std::string_view text) {
-  if (file_) file_->write(text);
-}
-
-void Console::filePrintNumber(float x) { filePrintText(formatNumber(x)); }
-
-void Console::filePrintLine(std::string_view text) {
-  filePrintText(text);
-  filePrintText("\r\n");
-}
-
-void Console::closeAllFiles() {
-  if (!file_) return;
-  auto file = std::move(file_);
-  try {
-    file->close();
-  } catch (const FileError& failure) {
-    fileError(failure.error);
-  }
-}
-
-void Console::fileError(int error) {
+void Console::reportError(std::string_view message) {
   if (screen_.cursorColumn() != 1) screen_.newLine();
-  printLine(fileErrorMessage(error));
+  printLine(message);
   printLine("Hit any key to return to system");
   discardTypedAhead();
   waitAnyKey();
@@ -301,7 +280,6 @@ void Console::discardTypedAhead() {
 }
 
 void Console::endProgram() {
-  closeAllFiles();
   if (!finished_) {
     finished_ = true;
     leaveGraphics();

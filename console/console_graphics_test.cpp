@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/graphics_mode.h"
 #include "tests/harness/ansi_screen.h"
 #include "tests/harness/fake_terminal.h"
 #include "tests/harness/recording_terminal.h"
@@ -48,6 +49,7 @@ TEST(ConsoleGraphicsTest, AskingForSixelsKeepsEveryKeyTyped) {
     FakeTerminal terminal;
     FixedClock clock;
     Console console(terminal, clock);
+    GraphicsMode graphics(console);
     for (const std::string& arrival : c.arrivals) {
       if (arrival.empty()) {
         terminal.pause();
@@ -58,10 +60,10 @@ TEST(ConsoleGraphicsTest, AskingForSixelsKeepsEveryKeyTyped) {
     // Time for the keys to be read afterwards (a lone Esc takes a wait).
     terminal.pause();
     terminal.pause();
-    EXPECT_EQ(console.askGraphicsForm(), c.form);
+    EXPECT_EQ(graphics.askGraphicsForm(), c.form);
     EXPECT_EQ(keysWaiting(console), c.keys);
     // Asked once: the answer is kept.
-    EXPECT_EQ(console.askGraphicsForm(), c.form);
+    EXPECT_EQ(graphics.askGraphicsForm(), c.form);
     EXPECT_EQ(terminal.written().find("\x1b[c"), terminal.written().rfind("\x1b[c"));
     EXPECT_NE(terminal.written().find("\x1b[c"), std::string::npos);
   }
@@ -91,7 +93,8 @@ TEST(ConsoleGraphicsTest, TheWaitForTheAnswerIsMeasuredOnTheConsolesClock) {
   FixedClock clock;
   SteadyTypist terminal(clock);
   Console console(terminal, clock);
-  EXPECT_EQ(console.askGraphicsForm(), GraphicsForm::text);
+  GraphicsMode graphics(console);
+  EXPECT_EQ(graphics.askGraphicsForm(), GraphicsForm::text);
   EXPECT_EQ(clock.sinceStart, 800ms);
   EXPECT_EQ(console.pollKey(), Key::character('k'));
 }
@@ -100,8 +103,9 @@ TEST(ConsoleGraphicsTest, AnAnswerThatComesTooLateIsNoKey) {
   FakeTerminal terminal;
   FixedClock clock;
   Console console(terminal, clock);
+  GraphicsMode graphics(console);
   terminal.pause();
-  EXPECT_EQ(console.askGraphicsForm(), GraphicsForm::text);
+  EXPECT_EQ(graphics.askGraphicsForm(), GraphicsForm::text);
   terminal.type("\x1b[?62;4cq");
   terminal.pause();
   EXPECT_EQ(keysWaiting(console), "q");
@@ -133,6 +137,7 @@ TEST(ConsoleGraphicsTest, GraphicsModeAndBackToABlankTextScreen) {
   FakeTerminal terminal;
   FixedClock clock;
   Console console(terminal, clock);
+  GraphicsMode graphics(console);
   AnsiScreen display(80, 25, Charset::utf8);
   const auto shown = [&] {
     terminal.clearWritten();
@@ -140,17 +145,17 @@ TEST(ConsoleGraphicsTest, GraphicsModeAndBackToABlankTextScreen) {
     display.feed(terminal.written());
   };
   console.printLine("Before");
-  console.drawCircle(320, 100, 50);  // text mode: no picture
-  EXPECT_EQ(console.graphics().version(), 0U);
+  graphics.drawCircle(320, 100, 50);  // text mode: no picture
+  EXPECT_EQ(graphics.screen().version(), 0U);
   shown();
 
-  console.setGraphicsForm(GraphicsForm::text);
-  console.setGraphicsMode();
-  console.drawCircle(320, 100, 50);
+  graphics.setGraphicsForm(GraphicsForm::text);
+  graphics.setGraphicsMode();
+  graphics.drawCircle(320, 100, 50);
   console.clearScreen();  // blanks the graphics screen only
-  EXPECT_EQ(console.graphics().pixels(), GraphicsScreen{}.pixels());
+  EXPECT_EQ(graphics.screen().pixels(), GraphicsScreen{}.pixels());
   EXPECT_EQ(console.screen().rowText(1), "Before");
-  console.drawCircle(320, 100, 50);
+  graphics.drawCircle(320, 100, 50);
 
   // Keys are read in graphics mode too, and reading sends the frame.
   terminal.type("k");
@@ -160,7 +165,7 @@ TEST(ConsoleGraphicsTest, GraphicsModeAndBackToABlankTextScreen) {
   EXPECT_NE(display.rowText(13).find_first_not_of(U' '), std::u32string::npos);
 
   terminal.clearWritten();
-  console.setTextMode();
+  graphics.setTextMode();
   EXPECT_EQ(terminal.written(), "\x1b[?25h");
   EXPECT_EQ(console.screen().cursorRow(), 1);
   EXPECT_EQ(console.screen().cursorColumn(), 1);
@@ -174,9 +179,10 @@ TEST(ConsoleGraphicsTest, EndingTheProgramInGraphicsModeGivesTheTerminalBack) {
   FakeTerminal terminal;
   FixedClock clock;
   Console console(terminal, clock);
-  console.setGraphicsForm(GraphicsForm::sixel);
-  console.setGraphicsMode();
-  console.drawCircle(320, 100, 50);
+  GraphicsMode graphics(console);
+  graphics.setGraphicsForm(GraphicsForm::sixel);
+  graphics.setGraphicsMode();
+  graphics.drawCircle(320, 100, 50);
   console.flush();
   EXPECT_THROW(console.endProgram(), ProgramEnd);
   const std::string& written = terminal.written();

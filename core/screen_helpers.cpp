@@ -1,8 +1,6 @@
 // The shared screen pieces.
 #include "core/screen_helpers.h"
 
-#include <cmath>
-
 namespace kb {
 
 void refuse(Console& console, const Refusal& refusal) {
@@ -30,10 +28,6 @@ void printLines(Console& console, std::span<const std::string_view> lines) {
 
 void printLines(Console& console, std::initializer_list<std::string_view> lines) {
   printLines(console, std::span<const std::string_view>(lines.begin(), lines.size()));
-}
-
-int roll(Console& console, int sides) {
-  return static_cast<int>(std::floor(console.rnd() * static_cast<float>(sides))) + 1;
 }
 
 }  // namespace kb

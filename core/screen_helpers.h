@@ -70,9 +70,6 @@ void printEmptyLines(Console& console, int count);
 void printLines(Console& console, std::span<const std::string_view> lines);
 void printLines(Console& console, std::initializer_list<std::string_view> lines);
 
-// A die of `sides` sides: INT(rnd() * sides) + 1, in single precision.
-int roll(Console& console, int sides);
-
 // The one-letter answers of the yes/no questions, either case.
 inline bool isYes(std::string_view answer) { return answer == "y" || answer == "Y"; }
 inline bool isNo(std::string_view answer) { return answer == "n" || answer == "N"; }

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/graphics_mode.h"
+#include "console/player_log.h"
+#include "core/dice.h"
 #include "extras/extras_screens.h"
 #include "tests/harness/recording_terminal.h"
 
@@ -28,7 +31,10 @@ void BM_DemoBytes(benchmark::State& state, GraphicsForm form, Charset charset) {
     Settings settings;
     settings.charset = charset;
     settings.graphics = form;
-    ScreenContext context{console, game, settings};
+    Dice dice(clock);
+    PlayerLog log(console);
+    GraphicsMode graphics(console);
+    ScreenContext context{console, dice, log, graphics, game, settings};
     terminal.script.type(" ");
     for (int pass = 0; pass < 40; ++pass) terminal.script.pause();
     for (int pass = 0; pass < extraPasses; ++pass) terminal.script.type("x");

@@ -39,7 +39,9 @@ Screen helpScreen(ScreenContext& context) {
 }
 
 Screen playerListScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  PlayerLog& log = context.log;
+  GameState& state = context.state;
   console.clearScreen();
   printEmptyLines(console, 1);
   console.setColor(13);

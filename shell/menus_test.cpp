@@ -270,12 +270,12 @@ TEST(Menus, HubClearsReseedsAndPicksTheMenuByCharacter) {
     session.console.printLine("left over from before");
     Random reference;
     // Reseeding keeps the low bits of the state, so both draw alike first.
-    for (int draw = 0; draw < 3; ++draw) EXPECT_EQ(session.console.rnd(), reference.next());
+    for (int draw = 0; draw < 3; ++draw) EXPECT_EQ(session.dice.rnd(), reference.next());
 
     EXPECT_EQ(session.run(Screen::hub), c.next) << c.sexAnswer;
     EXPECT_EQ(session.row(1), "");
     reference.reseed(TimeOfDay{1'234'567});
-    EXPECT_EQ(session.console.rnd(), reference.next());
+    EXPECT_EQ(session.dice.rnd(), reference.next());
   }
 }
 

@@ -6,7 +6,8 @@
 namespace kb {
 
 Screen titleScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   setStartValues(state);
 
   console.clearScreen();

@@ -79,7 +79,8 @@ void takeDayAction(Console& console, GameState& state, FieldAction action) {
 }  // namespace
 
 Screen fieldsScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   const DayAction dayAction = state.fieldWorkLeft != 0 ? DayAction::left : DayAction::spent;
   drawFields(console, dayAction);
   console.setColor(10);

@@ -55,7 +55,8 @@ void levelRaise(Console& console, GameState& state) {
 }  // namespace
 
 Screen masterScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(2);
   console.printLine();

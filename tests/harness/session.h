@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/graphics_mode.h"
+#include "console/player_log.h"
 #include "console/screen/cp437.h"
 #include "console/random.h"
+#include "core/dice.h"
 #include "core/game_state.h"
 #include "core/screen.h"
 #include "core/screen_context.h"
@@ -50,7 +53,12 @@ inline std::uint32_t stateGivingRolls(std::initializer_list<Roll> rolls) {
 class Session {
  public:
   explicit Session(Charset charset = Charset::utf8)
-      : terminal(charset), console(terminal, clock), context{console, state, settings} {
+      : terminal(charset),
+        console(terminal, clock),
+        dice(clock),
+        log(console),
+        graphics(console),
+        context{console, dice, log, graphics, state, settings} {
     settings.charset = charset;
     terminal.keepTime(clock);
   }
@@ -87,7 +95,7 @@ class Session {
 
   // The next rolls of the generator come up as given.
   Session& rigRolls(std::initializer_list<Roll> rolls) {
-    console.random().setState(stateGivingRolls(rolls));
+    dice.generator().setState(stateGivingRolls(rolls));
     return *this;
   }
 
@@ -137,6 +145,9 @@ class Session {
   FixedClock clock;
   FakeTerminal terminal;
   Console console;
+  Dice dice;
+  PlayerLog log;
+  GraphicsMode graphics;
   GameState state;
   Settings settings;
   ScreenContext context;

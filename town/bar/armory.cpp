@@ -95,7 +95,8 @@ Screen weaponList(ScreenContext& context) {
 // before anything is looked up, and a number in range that is not whole is
 // turned away as well.
 Screen buyPrompt(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(2);
   console.printLine();

@@ -71,7 +71,9 @@ Screen bartenderScreen(ScreenContext& context) {
 }
 
 Screen headRubScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  PlayerLog& log = context.log;
+  GameState& state = context.state;
   console.clearScreen();
   console.printLine();
   console.setColor(2);

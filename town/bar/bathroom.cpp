@@ -180,7 +180,8 @@ Screen secondStall(ScreenContext& context) {
 }
 
 Screen zlapScene(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(7);
   if (state.sexCode == 2) {

@@ -33,7 +33,8 @@ const std::vector<Answer<SongChoice>>& sungAnswers() {
 
 // Whether he still sings is decided afresh on every entry.
 Screen songScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   const bool songLeft = state.songsLeft != 0;
   console.clearScreen();
   console.setColor(2);

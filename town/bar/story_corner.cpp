@@ -69,7 +69,8 @@ const std::vector<Answer<Choice>>& shortMenuAnswers() {
 }  // namespace
 
 Screen storyCorner(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   const bool personalStoryLeft = state.storiesLeft != 0;
   console.clearScreen();
   console.setColor(2);
@@ -107,7 +108,8 @@ Screen storyCorner(ScreenContext& context) {
 }
 
 Screen dobbsStory(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   state.storiesLeft = state.storiesLeft - 1;
   console.setColor(2);
@@ -124,7 +126,8 @@ Screen dobbsStory(ScreenContext& context) {
 }
 
 Screen mortStory(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   state.storiesLeft = state.storiesLeft - 1;
   console.setColor(2);
