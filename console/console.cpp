@@ -4,91 +4,116 @@
 
 #include <algorithm>
 
+#include "console/graphics/graphics_renderer.h"
+#include "console/graphics/graphics_screen.h"
+#include "console/input/key_decoder.h"
+#include "console/input/line_editor.h"
+#include "console/screen/number_format.h"
+#include "console/screen/renderer.h"
+#include "console/screen/screen_model.h"
+#include "console/terminal/clock.h"
+#include "console/terminal/idle_limit.h"
+#include "console/terminal/terminal.h"
+
 #include "console/graphics_mode.h"
 #include "console/input/item_parser.h"
 
 namespace kb {
 
+struct Console::Parts {
+  enum class Mode { text, graphics };
+
+  explicit Parts(Terminal& terminal) : renderer(terminal), graphicsRenderer(terminal), decoder(terminal.charset()) {}
+
+  ScreenModel screen;
+  Renderer renderer;
+  GraphicsScreen graphics;
+  GraphicsRenderer graphicsRenderer;
+  Mode mode = Parts::Mode::text;
+  GraphicsForm graphicsForm = GraphicsForm::text;
+  std::optional<GraphicsForm> answeredForm;
+  KeyDecoder decoder;
+  IdleLimit idle;
+};
+
 Console::Console(Terminal& terminal, Clock& clock)
-    : terminal_(terminal),
-      clock_(clock),
-      renderer_(terminal),
-      graphicsRenderer_(terminal),
-      decoder_(terminal.charset()) {}
+    : terminal_(terminal), clock_(clock), parts_(std::make_unique<Parts>(terminal)) {}
+
+const ScreenModel& Console::screen() const { return parts_->screen; }
 
 Console::~Console() {
   if (finished_) return;
   leaveGraphics();
-  renderer_.finish(screen_);
+  parts_->renderer.finish(parts_->screen);
 }
 
 void Console::clearScreen() {
-  if (mode_ == Mode::graphics) {
-    graphics_.clear();
+  if (parts_->mode == Parts::Mode::graphics) {
+    parts_->graphics.clear();
   } else {
-    screen_.clear();
+    parts_->screen.clear();
   }
 }
-void Console::setColor(Colour colour) { screen_.setColour(colour); }
-void Console::printText(std::string_view text) { screen_.printItem(text); }
+void Console::setColor(Colour colour) { parts_->screen.setColour(colour); }
+void Console::printText(std::string_view text) { parts_->screen.printItem(text); }
 
 void Console::printLine(std::string_view text) {
-  screen_.printItem(text);
-  screen_.newLine();
+  parts_->screen.printItem(text);
+  parts_->screen.newLine();
 }
 
-void Console::printNumber(float x) { screen_.printItem(formatNumber(x)); }
+void Console::printNumber(float x) { parts_->screen.printItem(formatNumber(x)); }
 
 void Console::flush() {
-  if (mode_ == Mode::graphics) {
-    graphicsRenderer_.render(graphics_);
+  if (parts_->mode == Parts::Mode::graphics) {
+    parts_->graphicsRenderer.render(parts_->graphics);
   } else {
-    renderer_.render(screen_);
+    parts_->renderer.render(parts_->screen);
   }
 }
 
 void Console::resized() {
-  renderer_.resized();
-  graphicsRenderer_.resized();
+  parts_->renderer.resized();
+  parts_->graphicsRenderer.resized();
 }
 
 void Console::setGraphicsMode() {
-  mode_ = Mode::graphics;
-  graphics_.clear();
-  graphics_.setVerticalScale(verticalScale(graphicsForm_));
-  graphicsRenderer_.begin(graphicsForm_);
+  parts_->mode = Parts::Mode::graphics;
+  parts_->graphics.clear();
+  parts_->graphics.setVerticalScale(verticalScale(parts_->graphicsForm));
+  parts_->graphicsRenderer.begin(parts_->graphicsForm);
 }
 
 void Console::setTextMode() {
   leaveGraphics();
-  screen_.clear();
+  parts_->screen.clear();
 }
 
 void Console::leaveGraphics() {
-  if (mode_ != Mode::graphics) return;
-  mode_ = Mode::text;
-  graphicsRenderer_.end();
+  if (parts_->mode != Parts::Mode::graphics) return;
+  parts_->mode = Parts::Mode::text;
+  parts_->graphicsRenderer.end();
   // The text on the terminal went with the graphics: repaint from nothing.
-  renderer_.resized();
+  parts_->renderer.resized();
 }
 
 void GraphicsMode::setGraphicsMode() { console_.setGraphicsMode(); }
 void GraphicsMode::setTextMode() { console_.setTextMode(); }
 
 void GraphicsMode::drawCircle(float x, float y, float radius) {
-  if (console_.mode_ == Console::Mode::graphics) console_.graphics_.drawCircle(x, y, radius);
+  if (console_.parts_->mode == Console::Parts::Mode::graphics) console_.parts_->graphics.drawCircle(x, y, radius);
 }
 
 bool GraphicsMode::circleShows(float x, float y, float radius) const {
-  return console_.graphics_.circleShows(x, y, radius);
+  return console_.parts_->graphics.circleShows(x, y, radius);
 }
 
-void GraphicsMode::setGraphicsForm(GraphicsForm form) { console_.graphicsForm_ = form; }
+void GraphicsMode::setGraphicsForm(GraphicsForm form) { console_.parts_->graphicsForm = form; }
 GraphicsForm GraphicsMode::askGraphicsForm() { return console_.askGraphicsForm(); }
-const GraphicsScreen& GraphicsMode::screen() const { return console_.graphics_; }
+const GraphicsScreen& GraphicsMode::screen() const { return console_.parts_->graphics; }
 
 GraphicsForm Console::askGraphicsForm() {
-  if (answeredForm_) return *answeredForm_;
+  if (parts_->answeredForm) return *parts_->answeredForm;
   // Long enough for an answer over a slow connection; a terminal that does
   // not answer costs no more than this.
   constexpr std::chrono::milliseconds patience{500};
@@ -123,31 +148,31 @@ GraphicsForm Console::askGraphicsForm() {
   }
   // What the player typed meanwhile is read as usual; an answer that comes
   // too late is a report, which the decoder drops.
-  decoder_.feed(arrived);
-  answeredForm_ = form;
+  parts_->decoder.feed(arrived);
+  parts_->answeredForm = form;
   return form;
 }
 
 std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> limit) {
   for (;;) {
-    if (auto key = decoder_.next()) {
+    if (auto key = parts_->decoder.next()) {
       // Ctrl-C ends the game at any prompt.
       if (*key == Key::character(codes::ctrlC)) endProgram();
       return key;
     }
     flush();
-    const auto pending = decoder_.pendingWait();
+    const auto pending = parts_->decoder.pendingWait();
     const std::optional<std::chrono::milliseconds> timeout = pending ? pending : limit;
     TerminalInput input = terminal_.read(idleWait(timeout));
     switch (input.event) {
       case TerminalInput::Event::bytes:
         inputArrived();
-        decoder_.feed(input.bytes);
+        parts_->decoder.feed(input.bytes);
         break;
       case TerminalInput::Event::timedOut:
         checkIdle();
         if (pending) {
-          decoder_.timeOut();
+          parts_->decoder.timeOut();
         } else if (limit) {
           return std::nullopt;
         }
@@ -162,27 +187,27 @@ std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> lim
 }
 
 void Console::setIdleLimit(std::optional<std::chrono::minutes> limit) {
-  idle_ = limit ? IdleLimit(*limit, clock_.elapsed()) : IdleLimit();
+  parts_->idle = limit ? IdleLimit(*limit, clock_.elapsed()) : IdleLimit();
 }
 
 std::optional<std::chrono::milliseconds> Console::idleWait(std::optional<std::chrono::milliseconds> wait) {
-  return idle_.shorten(wait, clock_.elapsed());
+  return parts_->idle.shorten(wait, clock_.elapsed());
 }
 
 void Console::inputArrived() {
   // The warning sits outside the screen model: paint the terminal afresh
   // to take it away.
-  if (idle_.warned()) resized();
-  idle_.inputAt(clock_.elapsed());
+  if (parts_->idle.warned()) resized();
+  parts_->idle.inputAt(clock_.elapsed());
 }
 
 void Console::checkIdle() {
-  switch (idle_.due(clock_.elapsed())) {
+  switch (parts_->idle.due(clock_.elapsed())) {
     case IdleLimit::Due::nothing:
       break;
     case IdleLimit::Due::warning:
       // Row 25 is free where the terminal has it; the next key repaints.
-      renderer_.showBottomLine(idleWarning);
+      parts_->renderer.showBottomLine(idleWarning);
       break;
     case IdleLimit::Due::end:
       endProgram();
@@ -199,9 +224,9 @@ void Console::waitEnter() {
   }
 }
 
-std::string Console::readLine(std::string_view prompt, LineEditor::Echo echo) {
+std::string Console::readLine(std::string_view prompt, Echo echo) {
   printText(prompt);
-  LineEditor editor(screen_, echo);
+  LineEditor editor(parts_->screen, echo == Echo::masked ? LineEditor::Echo::masked : LineEditor::Echo::plain);
   for (;;) {
     const Key key = waitKey();
     if (key.isExtended()) {
@@ -218,7 +243,7 @@ std::string Console::readLine(std::string_view prompt, LineEditor::Echo echo) {
     const std::uint8_t code = key.code();
     if (code == codes::enter) {
       editor.end();
-      screen_.newLine();
+      parts_->screen.newLine();
       return editor.text();
     }
     if (code == codes::backspace) {
@@ -233,12 +258,12 @@ std::string Console::readLine(std::string_view prompt, LineEditor::Echo echo) {
   }
 }
 
-std::string Console::lineInput(std::string_view prompt) { return readLine(prompt, LineEditor::Echo::plain); }
-std::string Console::lineInputMasked(std::string_view prompt) { return readLine(prompt, LineEditor::Echo::masked); }
+std::string Console::lineInput(std::string_view prompt) { return readLine(prompt, Echo::plain); }
+std::string Console::lineInputMasked(std::string_view prompt) { return readLine(prompt, Echo::masked); }
 
 float Console::inputNumber(std::string_view prompt) {
   for (;;) {
-    const NumberItem item = parseNumberItem(readLine(prompt, LineEditor::Echo::plain));
+    const NumberItem item = parseNumberItem(readLine(prompt, Echo::plain));
     if (item.status == NumberItem::Status::valid) return item.value;
     if (item.status == NumberItem::Status::overflow) printLine("Overflow");
     printLine("Redo from start");
@@ -247,13 +272,13 @@ float Console::inputNumber(std::string_view prompt) {
 
 std::string Console::inputText(std::string_view prompt) {
   for (;;) {
-    if (auto item = parseTextItem(readLine(prompt, LineEditor::Echo::plain))) return *item;
+    if (auto item = parseTextItem(readLine(prompt, Echo::plain))) return *item;
     printLine("Redo from start");
   }
 }
 
 void Console::reportError(std::string_view message) {
-  if (screen_.cursorColumn() != 1) screen_.newLine();
+  if (parts_->screen.cursorColumn() != 1) parts_->screen.newLine();
   printLine(message);
   printLine("Hit any key to return to system");
   discardTypedAhead();
@@ -265,7 +290,7 @@ void Console::discardTypedAhead() {
   // The bytes still go through the decoder, so that an escape sequence cut
   // in two by the end of what has arrived does not come back as characters.
   const auto dropKeys = [this] {
-    while (decoder_.next()) {
+    while (parts_->decoder.next()) {
     }
   };
   dropKeys();
@@ -274,7 +299,7 @@ void Console::discardTypedAhead() {
     if (input.event == TerminalInput::Event::closed) endProgram();
     if (input.event == TerminalInput::Event::timedOut) break;
     if (input.event == TerminalInput::Event::resized) resized();
-    decoder_.feed(input.bytes);
+    parts_->decoder.feed(input.bytes);
     dropKeys();
   }
 }
@@ -283,7 +308,7 @@ void Console::endProgram() {
   if (!finished_) {
     finished_ = true;
     leaveGraphics();
-    renderer_.finish(screen_);
+    parts_->renderer.finish(parts_->screen);
   }
   throw ProgramEnd{};
 }

@@ -11,18 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal/clock.h"
-#include "console/screen/colour.h"
-#include "console/graphics/graphics_renderer.h"
-#include "console/graphics/graphics_screen.h"
-#include "console/terminal/idle_limit.h"
 #include "console/input/key.h"
-#include "console/input/key_decoder.h"
-#include "console/input/line_editor.h"
-#include "console/screen/number_format.h"
-#include "console/screen/renderer.h"
-#include "console/screen/screen_model.h"
-#include "console/terminal/terminal.h"
+#include "console/screen/colour.h"
 
 namespace kb {
 
@@ -30,6 +20,11 @@ namespace kb {
 // program's entry, which leaves the terminal as it should be and exits 0.
 // Deliberately not a std::exception: nothing but the entry may catch it.
 struct ProgramEnd {};
+
+class Clock;
+class ScreenModel;
+class Terminal;
+enum class GraphicsForm;
 
 class Console {
  public:
@@ -44,7 +39,7 @@ class Console {
   void printText(std::string_view text);
   void printLine(std::string_view text = {});
   void printNumber(float x);
-  const ScreenModel& screen() const { return screen_; }
+  const ScreenModel& screen() const;
 
   // Keyboard. pollKey never waits; waitKeyFor waits at most `limit` and
   // returns the empty key when none came; every other read blocks on the
@@ -76,7 +71,12 @@ class Console {
 
  private:
   friend class GraphicsMode;
-  enum class Mode { text, graphics };
+  // What the console keeps (the screen model, the renderers, the decoder,
+  // the idle limit, the mode), out of this header so that its users see only
+  // the operations.
+  struct Parts;
+  enum class Echo { plain, masked };
+
   // Waits at most `limit` for a key, for ever when it is empty.
   std::optional<Key> nextKey(std::optional<std::chrono::milliseconds> limit);
   void leaveGraphics();
@@ -85,7 +85,7 @@ class Console {
   std::optional<std::chrono::milliseconds> idleWait(std::optional<std::chrono::milliseconds> wait);
   void inputArrived();
   void checkIdle();
-  std::string readLine(std::string_view prompt, LineEditor::Echo echo);
+  std::string readLine(std::string_view prompt, Echo echo);
   void discardTypedAhead();
   // The graphics mode, reached through GraphicsMode.
   void setGraphicsMode();
@@ -94,15 +94,7 @@ class Console {
 
   Terminal& terminal_;
   Clock& clock_;
-  ScreenModel screen_;
-  Renderer renderer_;
-  GraphicsScreen graphics_;
-  GraphicsRenderer graphicsRenderer_;
-  Mode mode_ = Mode::text;
-  GraphicsForm graphicsForm_ = GraphicsForm::text;
-  std::optional<GraphicsForm> answeredForm_;
-  KeyDecoder decoder_;
-  IdleLimit idle_;
+  std::unique_ptr<Parts> parts_;
   bool finished_ = false;
 };
 

@@ -7,6 +7,8 @@
 
 #include "console/console.h"
 #include "console/graphics_mode.h"
+#include "console/input/key_decoder.h"
+#include "console/screen/screen_model.h"
 #include "tests/harness/ansi_screen.h"
 #include "tests/harness/fake_terminal.h"
 #include "tests/harness/recording_terminal.h"

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/graphics_mode.h"
+#include "console/input/key_decoder.h"
 #include "console/player_log.h"
 #include "core/dice.h"
 #include "extras/extras_screens.h"

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "console/graphics_mode.h"
+#include "console/input/key_decoder.h"
 #include "console/player_log.h"
+#include "console/screen/screen_model.h"
 #include "core/dice.h"
 #include "extras/extras_screens.h"
 #include "program/screen_machine.h"
