@@ -16,21 +16,15 @@ namespace kb {
 namespace {
 
 using testing::Session;
+using testing::stateAfterDraws;
 
 void levelSevenPlayer(Session& session) {
   session.startWithCharacter("M");
   session.state.level = 7;
   session.state.maxHitPoints = 90;
   session.state.hitPoints = 90;
-  session.console.clearScreen();  // the title's lines would push the fight's down
 }
 
-std::uint32_t stateAfterDraws(std::uint32_t start, int draws) {
-  Random random;
-  random.setState(start);
-  for (int draw = 0; draw < draws; ++draw) random.next();
-  return random.state();
-}
 
 const std::vector<std::string> encounterLines = {
     "You come upto this large hole (in the wall), and you peek through.  You",

@@ -17,6 +17,7 @@ namespace kb {
 namespace {
 
 using testing::Session;
+using testing::stateAfterDraws;
 
 void startGame(Session& session) {
   session.startWithCharacter("m");
@@ -24,12 +25,6 @@ void startGame(Session& session) {
 }
 
 // The generator's state after `draws` values from `start`.
-std::uint32_t stateAfterDraws(std::uint32_t start, int draws) {
-  Random random;
-  random.setState(start);
-  for (int draw = 0; draw < draws; ++draw) random.next();
-  return random.state();
-}
 
 TEST(MonsterFight, TurnsScrollOnUntilTheMonsterFallsAndPaysItsReward) {
   Session session;
@@ -74,7 +69,7 @@ TEST(MonsterFight, TurnsScrollOnUntilTheMonsterFallsAndPaysItsReward) {
                                       "You killed your foe and got 10 gold and 75 exp!!",
                                       "",
                                   }));
-  EXPECT_EQ(session.console.screen().clearCount(), 2u);  // the title's and the fight's own
+  EXPECT_EQ(session.console.screen().clearCount(), 1u);  // the fight's own, once
   EXPECT_EQ(session.colourAt(12, 1), 12);
   EXPECT_EQ(session.colourAt(18, 1), 12);
   EXPECT_EQ(session.colourAt(20, 1), 2);

@@ -13,8 +13,7 @@ namespace {
 using testing::Session;
 
 void enterFields(Session& session, float level, float fieldWorkLeft = 1) {
-  session.state.sexAnswer = "f";
-  session.state.sexCode = 2;
+  session.state = testing::character("f");
   session.state.level = level;
   session.state.fieldWorkLeft = fieldWorkLeft;
   session.state.gold = 100;

@@ -14,8 +14,7 @@ namespace {
 using testing::Session;
 
 void enterRoom(Session& session, float experience, float level = 1, float maxHitPoints = 20) {
-  session.state.sexAnswer = "m";
-  session.state.sexCode = 1;
+  session.state = testing::character("m");
   session.state.experience = experience;
   session.state.level = level;
   session.state.maxHitPoints = maxHitPoints;

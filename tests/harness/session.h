@@ -51,6 +51,26 @@ inline std::uint32_t stateGivingRolls(std::initializer_list<Roll> rolls) {
   throw std::logic_error("no generator state gives these rolls");
 }
 
+// The generator's state after `draws` more draws from `start`: what a screen
+// that rolls so many dice leaves behind.
+inline std::uint32_t stateAfterDraws(std::uint32_t start, int draws) {
+  Random random;
+  random.setState(start);
+  for (int draw = 0; draw < draws; ++draw) random.next();
+  return random.state();
+}
+
+// A player as after the title and character creation: the start values of a
+// run and a character of the given sex ("m", "M", "f" or "F") and name. A
+// test sets whatever else it needs on top.
+inline GameState character(const std::string& sex = "m", const std::string& name = {}) {
+  GameState state = startOfRun();
+  state.sexAnswer = sex;
+  state.sexCode = sex == "m" || sex == "M" ? 1.0f : 2.0f;
+  state.playerName = name;
+  return state;
+}
+
 class Session {
  public:
   explicit Session(Charset charset = Charset::utf8)
@@ -84,13 +104,10 @@ class Session {
     return *this;
   }
 
-  // The start values, as the title gives them, and a character of the given
-  // sex ("m", "M", "f" or "F"). The title stays on the screen.
+  // The start values and a character of the given sex, as character() has
+  // them, on a blank screen.
   Session& startWithCharacter(const std::string& sex = "m") {
-    line("");
-    run(Screen::titleScreen);
-    state.sexAnswer = sex;
-    state.sexCode = sex == "m" || sex == "M" ? 1.0f : 2.0f;
+    state = character(sex);
     return *this;
   }
 
