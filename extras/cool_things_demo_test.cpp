@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/graphics_mode.h"
 #include "console/input/key_decoder.h"
-#include "console/player_log.h"
 #include "console/screen/screen_model.h"
-#include "core/dice.h"
+#include "core/game.h"
 #include "extras/extras_screens.h"
 #include "program/screen_machine.h"
 #include "tests/harness/ansi_screen.h"
@@ -30,7 +28,7 @@ using Waits = std::vector<std::optional<std::chrono::milliseconds>>;
 // read from the terminal.
 struct Demo {
   explicit Demo(std::optional<GraphicsForm> form = GraphicsForm::text, Charset charset = Charset::utf8)
-      : terminal(charset), context{console, dice, log, graphics, state, settings} {
+      : terminal(charset) {
     settings.charset = charset;
     settings.graphics = form;
     terminal.script.onRead = [this] {
@@ -57,12 +55,10 @@ struct Demo {
   RecordingTerminal terminal;
   FixedClock clock;
   Console console{terminal, clock};
-  Dice dice{clock};
-  PlayerLog log{console};
-  GraphicsMode graphics{console};
-  GameState state;
   Settings settings;
-  ScreenContext context;
+  Game game{console, clock, settings};
+  GraphicsMode& graphics = game.graphics;
+  ScreenContext& context = game.context;
   std::vector<GraphicsScreen> atReads;
   std::vector<std::size_t> writtenAtReads;
 };

@@ -6,11 +6,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/graphics_mode.h"
-#include "console/player_log.h"
 #include "console/terminal/posix_terminal.h"
-#include "core/dice.h"
-#include "core/game_state.h"
+#include "core/game.h"
 #include "program/screen_machine.h"
 #include "settings/settings.h"
 
@@ -68,12 +65,8 @@ int main(int argc, char** argv) {
   try {
     kb::Console console(*terminal, clock);
     console.setIdleLimit(settings.idleLimit);
-    kb::Dice dice(clock);
-    kb::PlayerLog log(console);
-    kb::GraphicsMode graphics(console);
-    kb::GameState state;
-    kb::ScreenContext context{console, dice, log, graphics, state, settings};
-    kb::runGame(context);
+    kb::Game game(console, clock, settings);
+    kb::runGame(game.context);
   } catch (const std::exception& failure) {
     // The console's destructor has sent its last frame; give the terminal
     // back before saying what went wrong.

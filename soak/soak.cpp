@@ -23,10 +23,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/graphics_mode.h"
-#include "console/player_log.h"
 #include "console/screen/cp437.h"
-#include "core/dice.h"
+#include "core/game.h"
 #include "core/game_state.h"
 #include "core/screen.h"
 #include "core/screen_context.h"
@@ -321,11 +319,9 @@ int main(int argc, char** argv) {
     {
       kb::Console console(caller, clock);
       console.setIdleLimit(settings.idleLimit);
-      kb::Dice dice(clock);
-      kb::PlayerLog log(console);
-      kb::GraphicsMode graphics(console);
-      kb::GameState state;
-      kb::ScreenContext context{console, dice, log, graphics, state, settings};
+      kb::Game game(console, clock, settings);
+      kb::GameState& state = game.state;
+      kb::ScreenContext& context = game.context;
       Screen screen = Screen::titleScreen;
       std::uint64_t readsBefore = caller.reads();
       std::uint64_t screensWithoutRead = 0;

@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/graphics_mode.h"
-#include "console/player_log.h"
 #include "console/random.h"
 #include "console/screen/cp437.h"
 #include "console/screen/screen_model.h"
-#include "core/dice.h"
+#include "core/game.h"
 #include "core/game_state.h"
 #include "core/screen.h"
 #include "core/screen_context.h"
@@ -76,10 +74,11 @@ class Session {
   explicit Session(Charset charset = Charset::utf8)
       : terminal(charset),
         console(terminal, clock),
-        dice(clock),
-        log(console),
-        graphics(console),
-        context{console, dice, log, graphics, state, settings} {
+        game(console, clock, settings),
+        dice(game.dice),
+        graphics(game.graphics),
+        state(game.state),
+        context(game.context) {
     settings.charset = charset;
     terminal.keepTime(clock);
   }
@@ -163,12 +162,12 @@ class Session {
   FixedClock clock;
   FakeTerminal terminal;
   Console console;
-  Dice dice;
-  PlayerLog log;
-  GraphicsMode graphics;
-  GameState state;
   Settings settings;
-  ScreenContext context;
+  Game game;
+  Dice& dice;
+  GraphicsMode& graphics;
+  GameState& state;
+  ScreenContext& context;
   bool ended = false;
   bool ranDry = false;
   std::optional<Screen> last;
