@@ -6,10 +6,14 @@
 # an include that runs up a floor names a header no root of the target holds,
 # and does not compile.
 
-# kb_include_root(<name> <folder>...): the include root <name> that shows the
-# given source folders, each with everything under it.
+# kb_include_root(<name> <path>...): the include root <name> that shows the
+# given source folders, each with everything under it, and files.
 function(kb_include_root name)
   set(root ${CMAKE_BINARY_DIR}/include/${name})
+  # Made afresh at every configure: a root of an earlier layout may hold a
+  # link where this one wants a folder, and writing through that link would
+  # reach into the source tree. Removing unlinks links without following them.
+  file(REMOVE_RECURSE ${root})
   foreach(folder IN LISTS ARGN)
     cmake_path(GET folder PARENT_PATH parent)
     file(MAKE_DIRECTORY ${root}/${parent})
