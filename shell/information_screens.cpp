@@ -40,7 +40,6 @@ Screen helpScreen(ScreenContext& context) {
 
 Screen playerListScreen(ScreenContext& context) {
   Console& console = context.console;
-  PlayerLog& log = context.log;
   GameState& state = context.state;
   console.clearScreen();
   printEmptyLines(console, 1);

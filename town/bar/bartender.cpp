@@ -72,7 +72,6 @@ Screen bartenderScreen(ScreenContext& context) {
 
 Screen headRubScreen(ScreenContext& context) {
   Console& console = context.console;
-  PlayerLog& log = context.log;
   GameState& state = context.state;
   console.clearScreen();
   console.printLine();
