@@ -40,6 +40,24 @@ function(kb_floor name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_BINARY_DIR}/include/${name})
   target_link_libraries(${name} PUBLIC ${floor_LINKS})
+
+  # Each header compiled on its own with the floor's roots: it holds what it
+  # needs, and a header that only floors above include still cannot include
+  # up a floor.
+  set(checks)
+  foreach(folder IN LISTS floor_BUILDS)
+    file(GLOB headers RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    list(FILTER headers EXCLUDE REGEX "_test\\.h$")
+    foreach(header IN LISTS headers)
+      string(REGEX REPLACE "\\.h$" ".cpp" check ${CMAKE_BINARY_DIR}/header_checks/${header})
+      file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${header}\"\n")
+      list(APPEND checks ${check})
+    endforeach()
+  endforeach()
+  if(checks)
+    add_library(${name}_headers OBJECT ${checks})
+    target_link_libraries(${name}_headers PRIVATE ${name})
+  endif()
 endfunction()
 
 # kb_floor_tests(<name> FOLDERS <folder>... LINKS <target>...): the unit tests
