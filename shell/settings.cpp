@@ -77,14 +77,15 @@ SettingError badMagicPhrase(std::string_view why) {
 // here rather than in front of a dying player.
 std::string magicPhraseFromEnvironment() {
   const char* setting = std::getenv(magicPhraseName);
-  if (setting == nullptr) return std::string(defaultMagicPhrase);
+  // Empty counts as unset, as it does for every other setting: a SysOp who
+  // blanks the phrase gets the game's own rather than no game at all.
+  if (setting == nullptr || *setting == '\0') return std::string(defaultMagicPhrase);
   std::string phrase;
   try {
     phrase = toCp437(setting);
   } catch (const std::invalid_argument&) {
     throw badMagicPhrase("must be UTF-8 text whose every character is one of code page 437");
   }
-  if (phrase.empty()) throw badMagicPhrase("is empty; unset it for the default phrase");
   const auto isControlCode = [](char c) {
     const auto code = static_cast<unsigned char>(c);
     return code < 32 || code == 127;
@@ -174,9 +175,8 @@ std::string_view helpText() {
          "      warning one minute before; the end is that of a dropped caller.\n"
          "      Default: no limit (unset, empty or 0).\n"
          "\n"
-         "An empty value counts as unset, except that an empty magic phrase is\n"
-         "refused. A bad value stops the program at start with a message naming the\n"
-         "setting and exit status 2.\n"
+         "An empty value counts as unset. A bad value stops the program at start\n"
+         "with a message naming the setting and exit status 2.\n"
          "\n"
          "Quitting from the main menu appends three lines to NAME.DAT in the working\n"
          "directory; nothing else is written.\n"
