@@ -213,7 +213,7 @@ std::string Console::readLine(std::string_view prompt, LineEditor::Echo echo) {
     }
     const std::uint8_t code = key.code();
     if (code == codes::enter) {
-      editor.end();
+      editor.finish();
       screen_.newLine();
       return editor.text();
     }
