@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 
 #include <time.h>
@@ -243,6 +244,10 @@ constexpr Disposition namedDispositions[] = {
 #endif
 };
 
+// The signals a terminal in its own modes makes of keys (Ctrl-C, Ctrl-\,
+// Ctrl-Z).
+constexpr int keyboardSignals[] = {SIGINT, SIGQUIT, SIGTSTP};
+
 // The named ones and the real-time signals, which also end the process by
 // default; the C library knows their range only at run time.
 std::vector<Disposition> allDispositions() {
@@ -258,6 +263,13 @@ void drainWakePipe() {
 }
 
 }  // namespace
+
+void protectProcessMemory() {
+  // Not dumpable: no core file whatever the limit, and no process of the
+  // same user (every node of a BBS runs as one) may trace it or read
+  // /proc/PID/mem. Only a process with CAP_SYS_PTRACE still can.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
 
 void openClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -334,6 +346,15 @@ PosixTerminal::~PosixTerminal() { restore(); }
 void PosixTerminal::restore() {
   if (restored_) return;
   restored_ = true;
+  // Once the terminal has its own modes back, Ctrl-C, Ctrl-\ and Ctrl-Z
+  // become signals again; a caller still typing them while the program ends
+  // must not turn a clean end into a kill (or a core file holding the
+  // player's password). They are ignored before the modes go back and stay
+  // ignored: nothing after this point wants them.
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  sigemptyset(&ignored.sa_mask);
+  for (const int keyboardSignal : keyboardSignals) sigaction(keyboardSignal, &ignored, nullptr);
   // The handlers leave the terminal alone from here on.
   if (rawActive.exchange(false)) {
     // Waiting for output to drain keeps the last bytes sent under the modes
@@ -348,7 +369,10 @@ void PosixTerminal::restore() {
     if (when == TCSANOW) tcflush(inputFd_, TCIFLUSH);
   }
   while (!previousActions_.empty()) {
-    sigaction(previousActions_.back().signal, &previousActions_.back().action, nullptr);
+    const SavedAction& saved = previousActions_.back();
+    if (std::find(std::begin(keyboardSignals), std::end(keyboardSignals), saved.signal) == std::end(keyboardSignals)) {
+      sigaction(saved.signal, &saved.action, nullptr);
+    }
     previousActions_.pop_back();
   }
   if (std::get_terminate() == onTerminate) std::set_terminate(previousTerminate.exchange(nullptr));

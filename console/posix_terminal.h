@@ -16,6 +16,11 @@
 
 namespace kb {
 
+// Keeps the player's password out of reach while the game runs: the process
+// leaves no core file and cannot be attached to by other processes of its
+// user. Call first thing in main.
+void protectProcessMemory();
+
 // Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no
 // pipe or file opened later takes the number of standard input or output (the
 // game would then wait on its own pipe for keys). Call first thing in main;

@@ -487,7 +487,7 @@ TEST(PosixTerminalSignalTest, AWindowChangeIsReportedOnce) {
 
 void customWindowHandler(int) {}
 
-TEST(PosixTerminalSignalTest, GivesBackEveryDispositionAndTheTerminateHandler) {
+TEST(PosixTerminalSignalTest, GivesBackEveryDispositionButTheKeyboardsAndTheTerminateHandler) {
   std::vector<int> signals;
   for (int signal = 1; signal <= SIGRTMAX; ++signal) {
     if (signal != SIGKILL && signal != SIGSTOP && (signal < 32 || signal >= SIGRTMIN)) signals.push_back(signal);
@@ -513,6 +513,12 @@ TEST(PosixTerminalSignalTest, GivesBackEveryDispositionAndTheTerminateHandler) {
   for (std::size_t i = 0; i < std::size(signals); ++i) {
     struct sigaction after {};
     sigaction(signals[i], nullptr, &after);
+    // The keyboard's signals stay ignored: a terminal given back makes them
+    // of keys again, and a program that has ended its game wants none.
+    if (signals[i] == SIGINT || signals[i] == SIGQUIT || signals[i] == SIGTSTP) {
+      EXPECT_EQ(after.sa_handler, SIG_IGN) << strsignal(signals[i]);
+      continue;
+    }
     EXPECT_EQ(after.sa_handler, before[i].sa_handler) << strsignal(signals[i]);
     // The C library adds flags of its own when it sets a disposition.
     constexpr int chosen = SA_RESTART | SA_ONSTACK | SA_SIGINFO | SA_NODEFER;
