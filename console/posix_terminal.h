@@ -39,6 +39,8 @@ class PosixTerminal final : public Terminal {
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   TerminalInput read(std::optional<std::chrono::milliseconds> timeout) override;
+  // The first write also sets xterm's Alt-sends-Esc modes, in front of
+  // the bytes, after saving the player's own setting.
   void write(std::string_view bytes) override;
   std::optional<TerminalSize> size() const override;
   Charset charset() const override;
@@ -48,9 +50,10 @@ class PosixTerminal final : public Terminal {
   // second even when the other side stopped reading.
   static constexpr std::chrono::milliseconds stopDrainLimit{500};
 
-  // Gives back the termios and the signal dispositions as they were found.
-  // Writes nothing; safe to call more than once. Afterwards reads return
-  // closed and writes are dropped.
+  // Gives back the termios, the signal dispositions and the player's Alt
+  // setting as they were found (that setting is the only thing it writes,
+  // and only when the game wrote anything); safe to call more than once.
+  // Afterwards reads return closed and writes are dropped.
   void restore();
 
  private:
@@ -71,6 +74,8 @@ class PosixTerminal final : public Terminal {
   Connection connection_ = Connection::open;
   Output output_ = Output::open;
   bool restored_ = false;
+  // Whether the Alt modes went out in front of the first write.
+  bool altModesSent_ = false;
   // The dispositions found at start, in the order the handlers went in.
   struct SavedAction {
     int signal;

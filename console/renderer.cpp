@@ -28,6 +28,10 @@
 //   ESC [ ? 25 h             cursor shown at the end
 //
 // and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
+// The POSIX terminal puts ESC [ ? 1036 ; 1039 s and ESC [ ? 1036 ; 1039 h
+// (save xterm's Alt-sends-Esc modes, then set them) in front of the first
+// frame, and sends ESC [ ? 1036 ; 1039 r (restore them) on every way out,
+// a suspend and a dying program's reset included.
 // A terminal too small for the game gets ESC [ 0 m, ESC [ ? 7 h, ESC [ H and
 // ESC [ 2 J, then a line of plain text asking for a larger one. The graphics
 // mode's own sequences (sixels, the character picture) are listed in

@@ -1,10 +1,12 @@
 // A small terminal emulator for tests: it understands the ANSI subset the
 // renderer sends (SGR, CUP, CUU, CUD, CUF, CUB, BS, CR, LF in a scroll region,
-// ED, EL, DECSTBM, DECAWM) and keeps glyphs and colours, so a test can check that what
-// reaches the terminal shows exactly what the console's model holds.
+// ED, EL, DECSTBM, DECAWM, and xterm's Alt-sends-Esc modes 1036 and 1039 with
+// their save and restore) and keeps glyphs and colours, so a test can check
+// that what reaches the terminal shows exactly what the console's model holds.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,6 +79,12 @@ class AnsiScreen {
       start = end + 1;
     }
   }
+
+  // xterm's Meta and Alt sends Esc modes, 1036 and 1039.
+  enum class AltMode { metaSendsEscape, altSendsEscape };
+  // Sets a mode as the player's terminal had it before the game.
+  void setAltMode(AltMode mode, bool on) { modes_[static_cast<std::size_t>(mode)] = on; }
+  bool altMode(AltMode mode) const { return modes_[static_cast<std::size_t>(mode)]; }
 
   const Glyph& at(int row, int column) const { return cells_[index(row, column)]; }
   int cursorRow() const { return row_; }
@@ -170,7 +178,15 @@ class AnsiScreen {
       case 'K':
         for (int c = column_; c <= columns_; ++c) cells_[index(row_, c)] = Glyph{};
         break;
+      case 's':
+        if (!isPrivate) throw std::runtime_error("unexpected cursor save");
+        for (int mode : numbers) savedModes_[privateMode(mode)] = modes_[privateMode(mode)];
+        break;
       case 'r':
+        if (isPrivate) {
+          for (int mode : numbers) modes_[privateMode(mode)] = savedModes_[privateMode(mode)];
+          break;
+        }
         top_ = number(0, 1);
         bottom_ = number(1, rows_);
         row_ = 1;
@@ -179,11 +195,20 @@ class AnsiScreen {
       case 'l':
       case 'h':
         if (isPrivate && number(0, 0) == 7) autowrap_ = final == 'h';
+        if (isPrivate && (number(0, 0) == 1036 || number(0, 0) == 1039)) {
+          for (int mode : numbers) modes_[privateMode(mode)] = final == 'h';
+        }
         break;
       default:
         throw std::runtime_error(std::string("unexpected sequence final ") + final);
     }
     return j + 1;
+  }
+
+  static std::size_t privateMode(int mode) {
+    if (mode == 1036) return static_cast<std::size_t>(AltMode::metaSendsEscape);
+    if (mode == 1039) return static_cast<std::size_t>(AltMode::altSendsEscape);
+    throw std::runtime_error("unexpected private mode " + std::to_string(mode));
   }
 
   void sgr(int n) {
@@ -228,6 +253,9 @@ class AnsiScreen {
   bool bold_ = false;
   bool blinking_ = false;
   bool autowrap_ = true;
+  std::array<bool, 2> modes_{};
+  // Unset modes are saved as off, as xterm has them.
+  std::array<bool, 2> savedModes_{};
   int top_ = 1;
   int bottom_;
 };
