@@ -67,6 +67,9 @@ class FakeTerminal final : public Terminal {
   void write(std::string_view bytes) override { written_.append(bytes); }
   std::optional<TerminalSize> size() const override { return size_; }
   Charset charset() const override { return charset_; }
+  BackgroundErase backgroundErase() const override { return backgroundErase_; }
+  // A terminal whose erase does not paint the current background.
+  void eraseInDefaultColour() { backgroundErase_ = BackgroundErase::terminalDefault; }
 
   const std::string& written() const { return written_; }
   void clearWritten() { written_.clear(); }
@@ -75,6 +78,7 @@ class FakeTerminal final : public Terminal {
   struct Pause {};
   struct HangUp {};
   Charset charset_;
+  BackgroundErase backgroundErase_ = BackgroundErase::currentColour;
   std::optional<TerminalSize> size_;
   FixedClock* clock_ = nullptr;
   std::deque<std::variant<std::string, Pause, HangUp, TerminalSize>> script_;
