@@ -78,6 +78,7 @@ class Console {
   // stay in the keyboard buffer.
   GraphicsForm askGraphicsForm();
   const GraphicsScreen& graphics() const { return graphics_; }
+  bool inGraphicsMode() const { return mode_ == Mode::graphics; }
 
   // Ends the game, as a dropped connection does, once no input has come for
   // `limit` (with a warning on the terminal's bottom row a minute before);

@@ -190,7 +190,22 @@ std::vector<char32_t> characterPicture(const GraphicsScreen& screen, Charset cha
   return cells;
 }
 
-GraphicsRenderer::GraphicsRenderer(Terminal& terminal) : terminal_(terminal), charset_(terminal.charset()) {}
+GraphicsRenderer::GraphicsRenderer(Terminal& terminal)
+    : terminal_(terminal), charset_(terminal.charset()), erase_(terminal.backgroundErase()) {}
+
+void GraphicsRenderer::eraseDisplay(std::string& out) {
+  out += "\x1b[2J";
+  if (erase_ == BackgroundErase::currentColour) return;
+  // The erase left the terminal's own background: the screen's cells are
+  // painted black with blanks, under the picture or the images.
+  for (int row = 1; row <= rows_; ++row) {
+    out += "\x1b[";
+    appendNumber(out, row);
+    out += 'H';
+    out.append(static_cast<std::size_t>(columns), ' ');
+  }
+  cursor_.reset();
+}
 
 void GraphicsRenderer::begin(GraphicsForm form) {
   form_ = form;
@@ -217,7 +232,7 @@ void GraphicsRenderer::render(const GraphicsScreen& screen) {
   if (!shownKnown_) {
     out += "\x1b[?25l\x1b[?7l";
     out += charset_ == Charset::utf8 ? "\x1b[0;97;40m" : "\x1b[0;1;37;40m";
-    out += "\x1b[2J";
+    eraseDisplay(out);
     shownPixels_.fill(0);
     shownCells_.assign(static_cast<std::size_t>(rows_ * columns), U' ');
     cursor_.reset();
@@ -244,7 +259,7 @@ void GraphicsRenderer::renderSixel(const GraphicsScreen& screen, std::string& ou
   }
   if (removes) {
     // Transparent pixels cannot take a pixel away: start again from black.
-    out += "\x1b[2J";
+    eraseDisplay(out);
     added = pixels;
     adds = true;
   }

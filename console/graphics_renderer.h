@@ -55,11 +55,15 @@ class GraphicsRenderer {
  private:
   void renderSixel(const GraphicsScreen& screen, std::string& out);
   void renderPicture(const GraphicsScreen& screen, std::string& out);
+  // Erases the display and, where the erase does not paint the background,
+  // paints the screen's cells black.
+  void eraseDisplay(std::string& out);
   void moveTo(int row, int column, std::string& out);
   void appendGlyph(char32_t glyph, std::string& out) const;
 
   Terminal& terminal_;
   Charset charset_;
+  BackgroundErase erase_;
   GraphicsForm form_ = GraphicsForm::text;
   bool active_ = false;
   bool shownKnown_ = false;  // false: start again from a cleared display

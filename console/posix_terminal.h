@@ -34,6 +34,7 @@ void openClosedStandardDescriptors();
 class PosixTerminal final : public Terminal {
  public:
   explicit PosixTerminal(Charset charset, int inputFd = STDIN_FILENO, int outputFd = STDOUT_FILENO);
+  PosixTerminal(Charset charset, BackgroundErase erase, int inputFd = STDIN_FILENO, int outputFd = STDOUT_FILENO);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -44,6 +45,7 @@ class PosixTerminal final : public Terminal {
   void write(std::string_view bytes) override;
   std::optional<TerminalSize> size() const override;
   Charset charset() const override;
+  BackgroundErase backgroundErase() const override { return erase_; }
 
   // Once hang-up, TERM or Ctrl-C has come, output waits at most this long in
   // all for a connection that does not take it, so the program ends within a
@@ -68,6 +70,7 @@ class PosixTerminal final : public Terminal {
   bool waitUntilWritable();
 
   Charset charset_;
+  BackgroundErase erase_;
   int inputFd_;
   int outputFd_;
   Input input_ = Input::open;

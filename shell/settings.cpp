@@ -14,6 +14,7 @@
 
 #include "console/item_parser.h"
 #include "console/line_editor.h"
+#include "console/terminfo.h"
 
 namespace kb {
 
@@ -139,6 +140,7 @@ Settings settingsFromEnvironment() {
   settings.graphics = graphicsFromEnvironment();
   settings.magicPhrase = magicPhraseFromEnvironment();
   settings.idleLimit = idleLimitFromText(std::getenv("KNUCKLEBOONDOCK_IDLE_MINUTES"));
+  settings.backgroundErase = backgroundEraseOf(std::getenv("TERM"));
   return settings;
 }
 

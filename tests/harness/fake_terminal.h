@@ -33,8 +33,9 @@ class FixedClock final : public Clock {
 class FakeTerminal final : public Terminal {
  public:
   explicit FakeTerminal(Charset charset = Charset::utf8,
-                        std::optional<TerminalSize> size = TerminalSize{80, 25})
-      : charset_(charset), size_(size) {}
+                        std::optional<TerminalSize> size = TerminalSize{80, 25},
+                        BackgroundErase erase = BackgroundErase::currentColour)
+      : charset_(charset), backgroundErase_(erase), size_(size) {}
 
   // One chunk of bytes arriving at once.
   void type(std::string bytes) { script_.emplace_back(std::move(bytes)); }
@@ -78,7 +79,7 @@ class FakeTerminal final : public Terminal {
   struct Pause {};
   struct HangUp {};
   Charset charset_;
-  BackgroundErase backgroundErase_ = BackgroundErase::currentColour;
+  BackgroundErase backgroundErase_;
   std::optional<TerminalSize> size_;
   FixedClock* clock_ = nullptr;
   std::deque<std::variant<std::string, Pause, HangUp, TerminalSize>> script_;
