@@ -178,8 +178,15 @@ void Console::checkIdle() {
       // cursor and colour saved and restored around it, so that a line being
       // typed goes on where it was. Row 25 is free where the terminal has
       // it; a 24-row terminal puts the line on row 24 until the next key.
-      terminal_.write(std::string("\x1b" "7\x1b[25;1H\x1b[0;1;33;40m") + std::string(idleWarning) + "\x1b[K\x1b" "8");
+    {
+      // The rest of the row is erased where the erase paints it black, and
+      // printed over with blanks where it would not.
+      const std::string rest = terminal_.backgroundErase() == BackgroundErase::currentColour
+                                   ? std::string("\x1b[K")
+                                   : std::string(ScreenModel::columns - idleWarning.size(), ' ');
+      terminal_.write(std::string("\x1b" "7\x1b[25;1H\x1b[0;1;33;40m") + std::string(idleWarning) + rest + "\x1b" "8");
       break;
+    }
     case IdleLimit::Due::end:
       endProgram();
   }
