@@ -37,6 +37,18 @@ std::string_view codesetOfName(std::string_view name) {
 }
 
 Charset charsetOfLocale() {
+  // The variable that names the character type locale, as setlocale picks
+  // it. A codeset in its name is the locale's codeset, installed or not, and
+  // C and POSIX are ASCII: only a name without one (en_US, an alias) needs
+  // the locale itself loaded, which costs start-up time.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name == nullptr || *name == '\0') continue;
+    const std::string_view value = name;
+    if (value == "C" || value == "POSIX") return Charset::cp437;
+    if (!codesetOfName(value).empty()) return isUtf8Name(codesetOfName(value)) ? Charset::utf8 : Charset::cp437;
+    break;
+  }
   if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr)) {
     const bool utf8 = isUtf8Name(nl_langinfo_l(CODESET, locale));
     freelocale(locale);
