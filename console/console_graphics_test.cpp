@@ -75,6 +75,7 @@ TEST(ConsoleGraphicsTest, TheCellsSizeInPixelsIsAskedWithinTheSameWaitAndKeysAre
     std::vector<std::string> arrivals;   // "" for a wait that passes with nothing
     std::optional<CellPixels> cell;
     std::string keys;
+    TerminalSize size{80, 25};
   };
   const Case cases[] = {
       {"the cell answered", {}, {"\x1b[6;13;6t\x1b[4;312;480t\x1b[?62;4c"}, CellPixels{6, 13}, ""},
@@ -88,10 +89,16 @@ TEST(ConsoleGraphicsTest, TheCellsSizeInPixelsIsAskedWithinTheSameWaitAndKeysAre
       {"a text area smaller than its cells", {}, {"\x1b[4;10;10t\x1b[?62;4c"}, std::nullopt, ""},
       {"sixels chosen: the cell alone is asked", GraphicsForm::sixel, {"a\x1b[6;14;7t"}, CellPixels{7, 14}, "a"},
       {"sixels chosen, no answer", GraphicsForm::sixel, {""}, std::nullopt, ""},
+      // A stock xterm answers neither but gives its window's pixels, border
+      // included, to the pseudo-terminal; an answer still comes first.
+      {"unanswered, the window's pixels known", {}, {"\x1b[?62;4c"}, CellPixels{6, 13}, "", {80, 25, 484, 329}},
+      {"answered, the window's pixels known", {}, {"\x1b[6;20;10t\x1b[?62;4c"}, CellPixels{10, 20}, "",
+       {80, 25, 484, 329}},
+      {"absurd window pixels", {}, {"\x1b[?62;4c"}, std::nullopt, "", {80, 25, 80, 25}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeTerminal terminal;
+    FakeTerminal terminal(Charset::utf8, c.size);
     FixedClock clock;
     Console console(terminal, clock);
     for (const std::string& arrival : c.arrivals) {

@@ -6,6 +6,12 @@
 //   ESC [ ? 25 l             cursor hidden while the graphics screen shows
 //   ESC [ ? 7 l              autowrap off, so a picture's last cell never
 //                            scrolls the display
+//   ESC [ r                  the scroll region reset to the whole display,
+//                            so the cursor a sixel image leaves on the row
+//                            below it never scrolls the display
+//   ESC [ 16 t, ESC [ 14 t   the cell's and the text area's size in pixels,
+//                            asked with the attributes, and again after a
+//                            resize in sixel graphics
 //   ESC [ 0 ; 97 ; 40 m      bright white on black (ESC [ 0 ; 1 ; 37 ; 40 m
 //                            in CP437 mode, bold for bright)
 //   ESC [ 2 J                erase the display, at the start and after the
@@ -164,8 +170,15 @@ std::optional<CellPixels> cellPixelsFrom(std::optional<WindowReport> cell, std::
   std::optional<CellPixels> found;
   if (cell) {
     found = CellPixels{cell->width, cell->height};
-  } else if (textArea && size && size->columns > 0 && size->rows > 0) {
-    found = CellPixels{textArea->width / size->columns, textArea->height / size->rows};
+  } else if (size && size->columns > 0 && size->rows > 0) {
+    // A stock xterm answers neither request but tells its pseudo-terminal
+    // the window's size, a border of a few pixels included, which the
+    // division by the cells drops.
+    if (textArea) {
+      found = CellPixels{textArea->width / size->columns, textArea->height / size->rows};
+    } else if (size->pixelWidth > 0 && size->pixelHeight > 0) {
+      found = CellPixels{size->pixelWidth / size->columns, size->pixelHeight / size->rows};
+    }
   }
   // Fonts from a few pixels to a few hundred; anything else is a terminal
   // that answers without knowing (0 x 0) or an answer not to be trusted.
@@ -317,7 +330,9 @@ void GraphicsRenderer::render(const GraphicsScreen& screen) {
   if (!active_ || (shownKnown_ && screen.version() == shownVersion_)) return;
   std::string out;
   if (!shownKnown_) {
-    out += "\x1b[?25l\x1b[?7l";
+    // The whole display as the scroll region: the cursor an image leaves
+    // below itself then never passes the region's end, which would scroll.
+    out += "\x1b[?25l\x1b[?7l\x1b[r";
     out += charset_ == Charset::utf8 ? "\x1b[0;97;40m" : "\x1b[0;1;37;40m";
     eraseDisplay(out);
     shownPixels_.fill(0);

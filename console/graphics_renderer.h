@@ -47,8 +47,9 @@ struct CellPixels {
   friend bool operator==(const CellPixels&, const CellPixels&) = default;
 };
 // The cell from the answers: the cell's own size, else the text area's over
-// the terminal's size in cells; nothing when neither came or the size is not
-// one a terminal's font can have.
+// the terminal's size in cells, else the window's pixels its pseudo-terminal
+// has over those cells; nothing when none is known or the size is not one a
+// terminal's font can have.
 std::optional<CellPixels> cellPixelsFrom(std::optional<WindowReport> cell, std::optional<WindowReport> textArea,
                                          std::optional<TerminalSize> size);
 

@@ -520,7 +520,7 @@ std::optional<TerminalSize> PosixTerminal::size() const {
   for (const int fd : {outputFd_, inputFd_}) {
     winsize window{};
     if (ioctl(fd, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
-      return TerminalSize{window.ws_col, window.ws_row};
+      return TerminalSize{window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel};
     }
   }
   return std::nullopt;

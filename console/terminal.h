@@ -27,6 +27,10 @@ enum class BackgroundErase {
 struct TerminalSize {
   int columns = 0;
   int rows = 0;
+  // The window's size in pixels where the terminal tells its pseudo-terminal
+  // (xterm does, borders included; ssh passes it on); 0 when unknown.
+  int pixelWidth = 0;
+  int pixelHeight = 0;
 };
 
 struct TerminalInput {
