@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "console/screen/cp437.h"
 #include "tests/harness/ansi_screen.h"
 #include "tests/harness/session.h"
 
