@@ -32,8 +32,19 @@ struct Console::Parts {
   Mode mode = Parts::Mode::text;
   GraphicsForm graphicsForm = GraphicsForm::text;
   std::optional<GraphicsForm> answeredForm;
+  std::optional<CellPixels> cellPixels;
+  bool cellPixelsAsked = false;
+  // The terminal was resized in sixel graphics: ask its cell again before
+  // the next frame.
+  bool refitPending = false;
   KeyDecoder decoder;
   IdleLimit idle;
+};
+
+struct Console::Answers {
+  std::optional<DeviceAttributes> attributes;
+  std::optional<WindowReport> cell;
+  std::optional<WindowReport> textArea;
 };
 
 Console::Console(Terminal& terminal, Clock& clock)
@@ -66,6 +77,12 @@ void Console::printNumber(float x) { parts_->screen.printItem(formatNumber(x)); 
 
 void Console::flush() {
   if (parts_->mode == Parts::Mode::graphics) {
+    if (parts_->refitPending) {
+      // Another size may mean another font: the cell is asked again.
+      parts_->refitPending = false;
+      askCellPixels();
+      fitSixels();
+    }
     parts_->graphicsRenderer.render(parts_->graphics);
   } else {
     parts_->renderer.render(parts_->screen);
@@ -75,6 +92,7 @@ void Console::flush() {
 void Console::resized() {
   parts_->renderer.resized();
   parts_->graphicsRenderer.resized();
+  if (parts_->mode == Parts::Mode::graphics && parts_->graphicsForm == GraphicsForm::sixel) parts_->refitPending = true;
 }
 
 void Console::setGraphicsMode() {
@@ -82,6 +100,7 @@ void Console::setGraphicsMode() {
   parts_->graphics.clear();
   parts_->graphics.setVerticalScale(verticalScale(parts_->graphicsForm));
   parts_->graphicsRenderer.begin(parts_->graphicsForm);
+  if (parts_->graphicsForm == GraphicsForm::sixel) fitSixels();
 }
 
 void Console::setTextMode() {
@@ -109,32 +128,66 @@ bool GraphicsMode::circleShows(float x, float y, float radius) const {
 }
 
 void GraphicsMode::setGraphicsForm(GraphicsForm form) { console_.parts_->graphicsForm = form; }
-GraphicsForm GraphicsMode::askGraphicsForm() { return console_.askGraphicsForm(); }
+GraphicsForm GraphicsMode::askGraphicsForm(std::optional<GraphicsForm> chosen) {
+  return console_.askGraphicsForm(chosen);
+}
+std::optional<CellPixels> GraphicsMode::cellPixels() const { return console_.parts_->cellPixels; }
 const GraphicsScreen& GraphicsMode::screen() const { return console_.parts_->graphics; }
+bool GraphicsMode::inGraphicsMode() const { return console_.parts_->mode == Console::Parts::Mode::graphics; }
 
-GraphicsForm Console::askGraphicsForm() {
+GraphicsForm Console::askGraphicsForm(std::optional<GraphicsForm> chosen) {
+  if (chosen == GraphicsForm::text) return GraphicsForm::text;
+  if (chosen == GraphicsForm::sixel) {
+    if (!parts_->cellPixelsAsked) askCellPixels();
+    return GraphicsForm::sixel;
+  }
   if (parts_->answeredForm) return *parts_->answeredForm;
+  // The cell's size first: a terminal answers in order, so once the
+  // attributes have come, any answer to the others has too.
+  std::string requests(cellPixelsRequest);
+  requests += textAreaPixelsRequest;
+  requests += deviceAttributesRequest;
+  const Answers answers = ask(requests, true);
+  const GraphicsForm form = answers.attributes && answers.attributes->sixel ? GraphicsForm::sixel : GraphicsForm::text;
+  parts_->cellPixels = cellPixelsFrom(answers.cell, answers.textArea, terminal_.size());
+  parts_->cellPixelsAsked = true;
+  parts_->answeredForm = form;
+  return form;
+}
+
+void Console::askCellPixels() {
+  std::string requests(cellPixelsRequest);
+  requests += textAreaPixelsRequest;
+  const Answers answers = ask(requests, false);
+  parts_->cellPixels = cellPixelsFrom(answers.cell, answers.textArea, terminal_.size());
+  parts_->cellPixelsAsked = true;
+}
+
+Console::Answers Console::ask(std::string_view requests, bool attributesAsked) {
   // Long enough for an answer over a slow connection; a terminal that does
   // not answer costs no more than this.
   constexpr std::chrono::milliseconds patience{500};
   flush();
-  terminal_.write(deviceAttributesRequest);
+  terminal_.write(requests);
   const auto deadline = clock_.elapsed() + patience;
   std::string arrived;
-  GraphicsForm form = GraphicsForm::text;
+  Answers answers;
+  // Takes an answer out of what arrived, so it never reaches the decoder.
+  const auto take = [&arrived](auto found) {
+    if (found) arrived.erase(found->start, found->length);
+    return found;
+  };
   for (bool waiting = true; waiting;) {
     const auto left = std::max(deadline - clock_.elapsed(), std::chrono::milliseconds{0});
     TerminalInput input = terminal_.read(left);
     switch (input.event) {
       case TerminalInput::Event::bytes:
         arrived += input.bytes;
-        if (const auto answer = findDeviceAttributes(arrived)) {
-          if (answer->sixel) form = GraphicsForm::sixel;
-          arrived.erase(answer->start, answer->length);
+        if (!answers.cell) answers.cell = take(findWindowReport(arrived, 6));
+        if (!answers.textArea) answers.textArea = take(findWindowReport(arrived, 4));
+        if (attributesAsked && !answers.attributes) answers.attributes = take(findDeviceAttributes(arrived));
+        if ((attributesAsked ? answers.attributes.has_value() : answers.cell.has_value()) || left.count() == 0)
           waiting = false;
-        } else if (left.count() == 0) {
-          waiting = false;
-        }
         break;
       case TerminalInput::Event::timedOut:
         waiting = false;
@@ -149,8 +202,14 @@ GraphicsForm Console::askGraphicsForm() {
   // What the player typed meanwhile is read as usual; an answer that comes
   // too late is a report, which the decoder drops.
   parts_->decoder.feed(arrived);
-  parts_->answeredForm = form;
-  return form;
+  return answers;
+}
+
+void Console::fitSixels() {
+  const SixelSize size = sixelSize(parts_->cellPixels, terminal_.size());
+  parts_->graphicsRenderer.setSixelSize(size);
+  // Today's picture, pixel for pixel, where the cell is unknown.
+  parts_->graphics.setVerticalScale(parts_->cellPixels ? sixelVerticalScale(size) : verticalScale(GraphicsForm::sixel));
 }
 
 std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> limit) {
@@ -242,7 +301,7 @@ std::string Console::readLine(std::string_view prompt, Echo echo) {
     }
     const std::uint8_t code = key.code();
     if (code == codes::enter) {
-      editor.end();
+      editor.finish();
       parts_->screen.newLine();
       return editor.text();
     }

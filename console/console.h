@@ -90,7 +90,15 @@ class Console {
   // The graphics mode, reached through GraphicsMode.
   void setGraphicsMode();
   void setTextMode();
-  GraphicsForm askGraphicsForm();
+  GraphicsForm askGraphicsForm(std::optional<GraphicsForm> chosen);
+  // What the terminal answered to the requests sent, waiting at most
+  // `patience` for the device attributes or, without that request, the
+  // cell's size. Keys typed meanwhile go to the decoder.
+  struct Answers;
+  Answers ask(std::string_view requests, bool attributesAsked);
+  void askCellPixels();
+  // The sixel images' size and the circles' scale for the cell known now.
+  void fitSixels();
 
   Terminal& terminal_;
   Clock& clock_;

@@ -3,6 +3,9 @@
 // draws on it; keys are still read through the console.
 #pragma once
 
+#include <optional>
+
+#include "console/graphics/graphics_renderer.h"
 #include "console/graphics/graphics_screen.h"
 
 namespace kb {
@@ -25,11 +28,15 @@ class GraphicsMode {
   // How the graphics screen reaches the terminal; sixels need a terminal
   // that shows them. Takes effect at the next setGraphicsMode.
   void setGraphicsForm(GraphicsForm form);
-  // Asks the terminal whether it shows sixels (the first time only; the
-  // answer is kept) and waits a little for the answer. Keys typed meanwhile
-  // stay in the keyboard buffer.
-  GraphicsForm askGraphicsForm();
+  // Asks the terminal whether it shows sixels, unless `chosen` says which
+  // form to use, and, where sixels may be used, the size of its character
+  // cell in pixels (the first time only; the answers are kept), and waits a
+  // little for the answers. Keys typed meanwhile stay in the keyboard buffer.
+  GraphicsForm askGraphicsForm(std::optional<GraphicsForm> chosen = std::nullopt);
+  // The cell's size in pixels as the terminal gave it; empty when it did not.
+  std::optional<CellPixels> cellPixels() const;
   const GraphicsScreen& screen() const;
+  bool inGraphicsMode() const;
 
  private:
   Console& console_;

@@ -26,7 +26,7 @@ Screen coolThingsDemo(ScreenContext& context) {
   console.printLine("                      You have to press ESC to continue!!");
   console.printLine("                          <Press Any Key To Continue>");
   // Asked while the notice is up, so the wait for the answer costs nothing.
-  graphics.setGraphicsForm(settings.graphics ? *settings.graphics : graphics.askGraphicsForm());
+  graphics.setGraphicsForm(graphics.askGraphicsForm(settings.graphics));
   console.waitAnyKey();
   console.clearScreen();
   graphics.setGraphicsMode();

@@ -14,6 +14,7 @@
 
 #include "console/input/item_parser.h"
 #include "console/input/line_editor.h"
+#include "console/terminal/terminfo.h"
 
 namespace kb {
 
@@ -46,7 +47,15 @@ const char* ctypeLocaleName(const SettingLookup& lookup) {
 }
 
 Charset charsetOfLocale(const SettingLookup& lookup) {
+  // A codeset in the locale's name is the locale's codeset, installed or
+  // not, and C and POSIX are ASCII: only a name without one (en_US, an
+  // alias) needs the locale itself loaded, which costs start-up time.
   const char* name = ctypeLocaleName(lookup);
+  if (name != nullptr) {
+    const std::string_view value = name;
+    if (value == "C" || value == "POSIX") return Charset::cp437;
+    if (!codesetOfName(value).empty()) return isUtf8Name(codesetOfName(value)) ? Charset::utf8 : Charset::cp437;
+  }
   if (const locale_t locale = newlocale(LC_CTYPE_MASK, name != nullptr ? name : "C", nullptr)) {
     const bool utf8 = isUtf8Name(nl_langinfo_l(CODESET, locale));
     freelocale(locale);
@@ -54,7 +63,7 @@ Charset charsetOfLocale(const SettingLookup& lookup) {
   }
   // The locale is named but not installed here, as on many a minimal server
   // reached over ssh: the terminal still speaks what the name says.
-  return isUtf8Name(codesetOfName(name)) ? Charset::utf8 : Charset::cp437;
+  return name != nullptr && isUtf8Name(codesetOfName(name)) ? Charset::utf8 : Charset::cp437;
 }
 
 // KNUCKLEBOONDOCK_CHARSET ("utf8" or "cp437") when set and not empty; otherwise
@@ -84,14 +93,15 @@ SettingError badMagicPhrase(std::string_view why) {
 // here rather than in front of a dying player.
 std::string magicPhraseFrom(const SettingLookup& lookup) {
   const char* setting = lookup(magicPhraseName);
-  if (setting == nullptr) return std::string(defaultMagicPhrase);
+  // Empty counts as unset, as it does for every other setting: a SysOp who
+  // blanks the phrase gets the game's own rather than no game at all.
+  if (setting == nullptr || *setting == '\0') return std::string(defaultMagicPhrase);
   std::string phrase;
   try {
     phrase = toCp437(setting);
   } catch (const std::invalid_argument&) {
     throw badMagicPhrase("must be UTF-8 text whose every character is one of code page 437");
   }
-  if (phrase.empty()) throw badMagicPhrase("is empty; unset it for the default phrase");
   const auto isControlCode = [](char c) {
     const auto code = static_cast<unsigned char>(c);
     return code < 32 || code == 127;
@@ -145,6 +155,7 @@ Settings readSettings(const SettingLookup& lookup) {
   settings.graphics = graphicsFrom(lookup);
   settings.magicPhrase = magicPhraseFrom(lookup);
   settings.idleLimit = idleLimitFromText(lookup("KNUCKLEBOONDOCK_IDLE_MINUTES"));
+  settings.backgroundErase = backgroundEraseOf(lookup("TERM"));
   return settings;
 }
 
@@ -185,9 +196,8 @@ std::string_view helpText() {
          "      warning one minute before; the end is that of a dropped caller.\n"
          "      Default: no limit (unset, empty or 0).\n"
          "\n"
-         "An empty value counts as unset, except that an empty magic phrase is\n"
-         "refused. A bad value stops the program at start with a message naming the\n"
-         "setting and exit status 2.\n"
+         "An empty value counts as unset. A bad value stops the program at start\n"
+         "with a message naming the setting and exit status 2.\n"
          "\n"
          "Quitting from the main menu appends three lines to NAME.DAT in the working\n"
          "directory; nothing else is written.\n"

@@ -71,8 +71,8 @@ inline GameState character(const std::string& sex = "m", const std::string& name
 
 class Session {
  public:
-  explicit Session(Charset charset = Charset::utf8)
-      : terminal(charset),
+  explicit Session(Charset charset = Charset::utf8, BackgroundErase erase = BackgroundErase::currentColour)
+      : terminal(charset, TerminalSize{80, 25}, erase),
         console(terminal, clock),
         game(console, clock, settings),
         dice(game.dice),
@@ -80,6 +80,7 @@ class Session {
         state(game.state),
         context(game.context) {
     settings.charset = charset;
+    settings.backgroundErase = erase;
     terminal.keepTime(clock);
   }
 
