@@ -1,23 +1,27 @@
-// The page in a real browser: headless Chromium plays from the title into a
-// screen, screenshots are checked for joined box lines, the PC colours and
-// blinking, keys are typed as a PC keyboard gives them, and tabs closed
-// mid-game end their games.
+// The page in a real browser: headless Chromium plays as a player would on a
+// desktop, a tablet and a phone held either way (touch and the viewport
+// emulated), in the WebGL renderer and in the DOM renderer it falls back to.
+// Screenshots are checked for joined box lines, the PC colours and blinking;
+// keys are typed as a PC keyboard, a phone's keyboard and the page's key bar
+// give them; a page waits its turn when every game is in use, plays again
+// after a game ends, and tabs closed mid-game end their games.
 //
-//   node browser_test.mjs KNUCKLEBOONDOCK_WEB NODE_MODULES
+//   node browser_test.mjs KNUCKLEBOONDOCK_WEB NODE_MODULES [SCREENSHOTS]
 //
 // Exits 77 (skipped) when chromium or the npm packages are missing. Leaves its
-// screenshots in the working directory for a look.
+// screenshots in SCREENSHOTS (the working directory unless given) for a look.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 const skipped = 77;
-const [bridgeProgram, nodeModules] = process.argv.slice(2);
+const [bridgeProgram, nodeModules, screenshots = '.'] = process.argv.slice(2);
 // Generous bounds for what takes milliseconds, so a busy machine fails nothing.
 const patience = 10000;
 const gameLimit = 3;
+mkdirSync(screenshots, { recursive: true });
 
 function findOnPath(names) {
   for (const directory of (process.env.PATH || '').split(':')) {
@@ -76,13 +80,13 @@ function screenRows(page) {
   });
 }
 
+function shows(page, text, limit = patience) {
+  return eventually(async () => (await screenRows(page)).some((row) => row.includes(text)), limit);
+}
+
 async function waitForText(page, text) {
   const found = await eventually(async () => (await screenRows(page)).some((row) => row.includes(text)));
   if (!found) throw new Error(`the screen never showed "${text}":\n${(await screenRows(page)).join('\n')}`);
-}
-
-async function rowText(page, row) {
-  return (await screenRows(page))[row];
 }
 
 // A screenshot of the terminal's 80 by 25 cells as RGB pixels. The browser
@@ -178,7 +182,7 @@ async function openGame(context) {
     if (message.type() === 'error') errors.push(message.text());
   });
   page.errors = errors;
-  await page.goto(address);
+  await page.goto(context.address);
   return page;
 }
 
@@ -188,64 +192,140 @@ async function toFirstMenu(page) {
   await waitForText(page, 'Well:)');
 }
 
+function shot(name) {
+  return path.join(screenshots, name);
+}
+
+// A bridge of its own for each part of the test, with its own game limit.
 const directory = mkdtempSync(path.join(tmpdir(), 'kb_browser_'));
-const bridge = spawn(bridgeProgram, [], {
-  env: {
-    ...process.env,
-    KNUCKLEBOONDOCK_WEB_PORT: '0',
-    KNUCKLEBOONDOCK_WEB_GAMES: String(gameLimit),
-    KNUCKLEBOONDOCK_WEB_DIRECTORY: directory,
-  },
-  stdio: ['ignore', 'pipe', 'inherit'],
-});
-const bridgeExit = new Promise((resolve) => bridge.on('exit', (code) => resolve(code)));
-const address = await new Promise((resolve, reject) => {
-  let text = '';
-  bridge.stdout.on('data', (data) => {
-    text += data;
-    const found = text.match(/http:\/\/\S+\//);
-    if (found) resolve(found[0]);
+const bridges = [];
+async function startBridge(games, extra = {}) {
+  const bridge = spawn(bridgeProgram, [], {
+    env: {
+      ...process.env,
+      KNUCKLEBOONDOCK_WEB_PORT: '0',
+      KNUCKLEBOONDOCK_WEB_GAMES: String(games),
+      KNUCKLEBOONDOCK_WEB_DIRECTORY: directory,
+      ...extra,
+    },
+    stdio: ['ignore', 'pipe', 'inherit'],
   });
-  bridge.on('exit', () => reject(new Error(`knuckleboondock-web ended at start: ${text}`)));
-});
+  bridge.exited = new Promise((resolve) => bridge.on('exit', (code) => resolve(code)));
+  bridges.push(bridge);
+  bridge.address = await new Promise((resolve, reject) => {
+    let text = '';
+    bridge.stdout.on('data', (data) => {
+      text += data;
+      const found = text.match(/http:\/\/\S+\//);
+      if (found) resolve(found[0]);
+    });
+    bridge.on('exit', () => reject(new Error(`knuckleboondock-web ended at start: ${text}`)));
+  });
+  return bridge;
+}
 
-const flags = [
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-// Chromium's sandbox cannot run as root; as anyone else it stays on.
-if (process.getuid() === 0) flags.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: flags });
+// Chromium with WebGL (SwiftShader draws it without a GPU) and without.
+async function launch(renderer) {
+  const flags = ['--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync'];
+  flags.push(...(renderer === 'webgl' ? ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'] : ['--disable-gpu', '--disable-webgl']));
+  // Chromium's sandbox cannot run as root; as anyone else it stays on.
+  if (process.getuid() === 0) flags.push('--no-sandbox');
+  return chromium.launch({ executablePath: chromiumPath, headless: true, args: flags });
+}
 
-let failed = false;
-try {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 });
+// A browser context as a device: its window, pixel ratio and touch screen.
+async function device(browser, bridge, { width, height, scale = 1, touch = false }) {
+  const context = await browser.newContext({
+    viewport: { width, height },
+    deviceScaleFactor: scale,
+    hasTouch: touch,
+    isMobile: touch,
+  });
+  context.address = bridge.address;
+  return context;
+}
+
+// Where the screen, the key bar and the stage are, in CSS pixels.
+function layout(page) {
+  return page.evaluate(() => {
+    const box = (selector) => {
+      const { left, top, right, bottom, width, height } = document.querySelector(selector).getBoundingClientRect();
+      return { left, top, right, bottom, width, height };
+    };
+    const stage = document.getElementById('stage');
+    return {
+      screen: box('.xterm-screen'),
+      bar: box('#bar'),
+      pans: stage.scrollWidth > stage.clientWidth + 1,
+      turnNotice: !document.getElementById('turn').hidden,
+      window: { width: innerWidth, height: innerHeight },
+      zoom: window.visualViewport.scale,
+      renderer: window.page.renderer(),
+    };
+  });
+}
+
+function focusedOnTerminal(page) {
+  return page.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea') ?? false);
+}
+
+async function pressButton(page, key, how) {
+  const button = page.locator(`#bar button[data-key="${key}"]`);
+  if (how === 'tap') {
+    const box = await button.boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  } else {
+    await button.click();
+  }
+}
+
+async function promptLine(page, prompt) {
+  const rows = await screenRows(page);
+  return rows.findLast((row) => row.startsWith(prompt)) ?? null;
+}
+
+// Typed keys reach the line at `prompt`: a table of steps, each a way of
+// typing and the line that shows after it.
+async function typedLines(page, prompt, steps) {
+  for (const [keys, expected, what] of steps) {
+    await keys();
+    // Rows are read without their trailing blanks.
+    const line = () => promptLine(page, prompt.trimEnd());
+    const arrived = await eventually(async () => (await line()) === `${prompt}${expected}`.trimEnd());
+    check(arrived, `${what}${arrived ? '' : ` (the line shows "${await line()}")`}`);
+  }
+}
+
+// The pictures the renderer draws: box lines that join, the PC's colours and
+// blinking. The same checks hold for the WebGL renderer and the DOM one.
+async function checkPictures(browser, renderer) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
   const decoder = await context.newPage();
+  const openedAt = Date.now();
   const page = await openGame(context);
-
-  // From the title to the first menu, then into the instructions.
+  await waitForText(page, '(Press Return To Continue)');
+  console.log(`(the title was on the screen ${Date.now() - openedAt} ms after the page was asked for)`);
+  check((await layout(page)).renderer === renderer, `the page draws with the ${renderer} renderer`);
   await toFirstMenu(page);
   const size = await page.evaluate(() => [window.terminal.cols, window.terminal.rows]);
   check(size[0] === 80 && size[1] === 25, 'the terminal has 80 by 25 cells');
-  const menu = await grab(page, decoder, 'browser-first-menu.png');
+  const menu = await grab(page, decoder, shot(`${renderer}-first-menu.png`));
   const rows = await screenRows(page);
   const boxTop = rows.findIndex((row) => row.includes('╔══════════════════╦'));
   const boxLeft = rows[boxTop].indexOf('╔');
   const firstJoint = rows[boxTop].indexOf('╦');
+  const boxRight = rows[boxTop].lastIndexOf('╗');
   const boxBottom = rows.findIndex((row) => row.includes('╚══════════════════╩'));
   check(boxTop > 0 && boxBottom > boxTop + 2, 'the first menu draws its box');
   check(
     horizontalLineJoins(menu, boxTop, boxLeft + 1, firstJoint - 1, lightCyan),
     'the box\'s top line is one unbroken line across its cells',
   );
-  check(
-    verticalLineJoins(menu, boxLeft, boxTop + 1, boxBottom - 1, lightCyan),
-    'the box\'s left side is one unbroken line down its rows',
-  );
+  for (const [column, side] of [[boxLeft, 'left'], [boxRight, 'right']]) {
+    check(verticalLineJoins(menu, column, boxTop + 1, boxBottom - 1, lightCyan), `the box's ${side} side is one unbroken line down its rows`);
+  }
   check(menu.count(lightCyan, boxLeft, boxTop, boxLeft + 60, boxBottom) > 500, 'the box is light cyan (colour 11)');
   check(menu.count(lightGreen, 32, 0, 48, 4) > 200, 'the title box is light green (colour 10)');
   check(menu.count(black, 0, 20, 79, 24, 0) === menu.count(null, 0, 20, 79, 24), 'the empty rows are black');
@@ -253,7 +333,7 @@ try {
   await page.keyboard.type('i');
   await page.keyboard.press('Enter');
   await waitForText(page, 'The instructions for this game is easy.');
-  const instructions = await grab(page, decoder, 'browser-instructions.png');
+  const instructions = await grab(page, decoder, shot(`${renderer}-instructions.png`));
   check(instructions.count(lightGrey, 0, 4, 79, 8) > 500, 'the instructions are light grey (colour 7)');
   // "(Press Any Key To Continue)" is in colour 19: cyan, blinking.
   const prompt = (await screenRows(page)).findIndex((row) => row.includes('(Press Any Key To Continue)'));
@@ -264,38 +344,8 @@ try {
     return seen.size === 2;
   });
   check(seen.has('shown') && seen.has('hidden'), 'the blinking prompt is cyan half of the time and black the other half');
-
-  // Keys as a PC keyboard gives them, at the first menu's typed line.
   await page.keyboard.press('Space');
   await waitForText(page, 'Well:)');
-  const promptRow = (await screenRows(page)).findIndex((row) => row.startsWith('Well:)'));
-  const typed = async (keys, expected, what) => {
-    await keys();
-    const arrived = await eventually(async () => (await rowText(page, promptRow)) === `Well:)${expected}`);
-    check(arrived, `${what}${arrived ? '' : ` (the line shows "${await rowText(page, promptRow)}")`}`);
-  };
-  await typed(() => page.keyboard.insertText('Ω'), 'Ω', 'typed UTF-8 "Ω" arrives as Ω');
-  await typed(() => page.keyboard.press('Backspace'), '', 'Backspace erases it');
-  await typed(() => page.keyboard.insertText('Σƒ'), 'Σƒ', 'pasted "Σƒ" arrives whole');
-  await typed(() => page.keyboard.press('Escape'), '', 'Esc erases the line');
-  await typed(
-    async () => {
-      for (const digit of '234') await page.keyboard.press(`Alt+${digit}`);
-    },
-    'Ω',
-    'Alt plus 2, 3, 4 types Ω',
-  );
-  await typed(
-    async () => {
-      await page.keyboard.press('Escape');
-      await page.keyboard.type('ac');
-      await page.keyboard.press('ArrowLeft');
-      await page.keyboard.type('b');
-    },
-    'abc',
-    'the arrows move within the line',
-  );
-  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
 
   // The sixteen colours as the game sends them in UTF-8 (SGR 30-37, 90-97),
   // drawn as blocks into the page's terminal.
@@ -307,39 +357,251 @@ try {
     return new Promise((resolve) => window.terminal.write(chart, resolve));
   });
   await new Promise((resolve) => setTimeout(resolve, 100));
-  const chart = await grab(page, decoder, 'browser-palette.png');
+  const chart = await grab(page, decoder, shot(`${renderer}-palette.png`));
   const wrong = palette.filter((hex, index) => !near(chart.pixel((index * 4 + 1.5) * chart.cellWidth, chart.cellHeight / 2), rgb(hex), 2));
   check(wrong.length === 0, `the sixteen colours are the PC palette, colour 6 brown ${wrong.join(' ')}`);
+  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
+  await context.close();
+}
 
-  // Several tabs at once, one past the limit, and tabs closed mid-game.
-  const others = [];
-  for (let tab = 1; tab < gameLimit; ++tab) {
-    const other = await openGame(context);
-    await toFirstMenu(other);
-    others.push(other);
+// Keys as a PC keyboard gives them, and the key bar clicked with a mouse,
+// at the first menu's typed line.
+async function checkKeyboard(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const page = await openGame(context);
+  await toFirstMenu(page);
+  const keyboard = page.keyboard;
+  await typedLines(page, 'Well:)', [
+    [() => keyboard.insertText('Ω'), 'Ω', 'typed UTF-8 "Ω" arrives as Ω'],
+    [() => keyboard.press('Backspace'), '', 'Backspace erases it'],
+    [() => keyboard.insertText('Σƒ'), 'Σƒ', 'pasted "Σƒ" arrives whole'],
+    [() => keyboard.press('Escape'), '', 'Esc erases the line'],
+    [async () => { for (const digit of '234') await keyboard.press(`Alt+${digit}`); }, 'Ω', 'Alt plus 2, 3, 4 types Ω'],
+    [async () => { await keyboard.press('Escape'); await keyboard.type('ac'); await keyboard.press('ArrowLeft'); await keyboard.type('b'); },
+      'abc', 'the arrows move within the line'],
+    [() => pressButton(page, 'escape', 'click'), '', 'the key bar\'s Esc, clicked, erases the line'],
+    [async () => { for (const key of ['florin', 'space', 'sigma', 'omega']) await pressButton(page, key, 'click'); },
+      'ƒ ΣΩ', 'the key bar\'s ƒ, Space, Σ and Ω, clicked, type "ƒ ΣΩ"'],
+    [() => pressButton(page, 'backspace', 'click'), 'ƒ Σ', 'the key bar\'s Backspace erases the last'],
+    [() => keyboard.type('x'), 'ƒ Σx', 'typing goes on in the terminal after the buttons'],
+  ]);
+  check(await focusedOnTerminal(page), 'clicking the key bar leaves the focus on the terminal');
+
+  // How to play, made from the README, beside the screen and covering none of it.
+  await page.locator('#help-button').click();
+  await eventually(async () => (await page.locator('#help').innerText()).includes('take one key'));
+  const help = await page.locator('#help').innerText();
+  check(help.includes('How to play') && help.includes('Alt+2 Alt+3') && help.includes('Esc erases the line'),
+    'the help tells which questions take one key, how to type Ω, Σ and ƒ and what Esc does');
+  const helpBox = await page.locator('#help').boundingBox();
+  const withHelp = await layout(page);
+  check(withHelp.screen.right <= helpBox.x + 1 && !withHelp.pans, 'the help sits beside the whole screen, covering none of it');
+  await page.screenshot({ path: shot('desktop-help.png') });
+  check(await focusedOnTerminal(page), 'opening the help leaves the focus on the terminal');
+  await page.locator('#help-button').click();
+  check(await page.locator('#help').isHidden(), 'the help button closes the help again');
+
+  // Every resize fits the screen again, the browser's own full screen included.
+  for (const [width, height] of [[800, 500], [1600, 1000]]) {
+    await page.setViewportSize({ width, height });
+    const fits = await eventually(async () => {
+      const { screen, bar } = await layout(page);
+      return screen.bottom <= bar.top + 1 && screen.right <= width && screen.width >= width * 0.9;
+    });
+    check(fits, `at ${width}x${height} the screen is fitted again to the window`);
+  }
+  const fullScreen = page.locator('#fullscreen');
+  check(await fullScreen.isVisible(), 'a desktop browser gets the full-screen button');
+  await fullScreen.click();
+  check(await eventually(() => page.evaluate(() => document.fullscreenElement !== null)), 'the full-screen button makes the page full screen');
+  await fullScreen.click();
+  check(await eventually(() => page.evaluate(() => document.fullscreenElement === null)), 'and back');
+  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
+  await context.close();
+}
+
+// Each device as a player holds it: the screen's cells legible, the whole
+// screen in view where it can be, and the key bar under it.
+const devices = [
+  { name: 'phone-sideways', width: 844, height: 390, scale: 3, touch: true, fillsWidth: true, smallestCell: 12 },
+  { name: 'phone-upright', width: 390, height: 844, scale: 3, touch: true, pans: true, smallestCell: 12 },
+  { name: 'tablet-sideways', width: 1180, height: 820, scale: 2, touch: true, fillsWidth: true, smallestCell: 20 },
+  { name: 'tablet-upright', width: 820, height: 1180, scale: 2, touch: true, fillsWidth: true, smallestCell: 16 },
+  { name: 'desktop', width: 1280, height: 800, fillsWidth: true, smallestCell: 24 },
+];
+
+async function checkDevices(browser, renderer) {
+  const bridge = await startBridge(1);
+  for (const sizes of devices) {
+    if (renderer === 'dom' && sizes.name !== 'phone-sideways') continue;
+    const context = await device(browser, bridge, sizes);
+    const page = await openGame(context);
+    await toFirstMenu(page);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const { screen, bar, pans, turnNotice } = await layout(page);
+    await page.screenshot({ path: shot(`${sizes.name}-${renderer}.png`) });
+    const what = `${sizes.name} (${sizes.width}x${sizes.height}, ${renderer})`;
+    const cell = screen.height / 25;
+    console.log(`(${what}: cells of ${(screen.width / 80).toFixed(1)} by ${cell.toFixed(1)} px)`);
+    check(cell >= sizes.smallestCell, `${what}: the cells are ${sizes.smallestCell} px high or more`);
+    check(bar.bottom <= sizes.height + 1 && bar.top >= 0, `${what}: the key bar is in view`);
+    if (sizes.pans) {
+      check(pans && turnNotice, `${what}: the screen is drawn legible to be panned, and the page says to turn the phone`);
+    } else {
+      check(!pans && !turnNotice && screen.top >= 0 && screen.bottom <= bar.top + 1 && screen.left >= 0 && screen.right <= sizes.width + 1,
+        `${what}: the whole screen is in view above the key bar`);
+    }
+    if (sizes.fillsWidth && sizes.width / sizes.height > 1.7) {
+      check(screen.width >= sizes.width * 0.95, `${what}: the screen fills the width (${Math.round(screen.width)} px)`);
+    }
+    check(page.errors.length === 0, `${what}: the page reports no errors ${page.errors.join('; ')}`);
+    await context.close();
+  }
+}
+
+// A phone held sideways, played by touch alone: a tap raises the keyboard,
+// whose text, Enter and Backspace reach the game, and the key bar's buttons
+// make a character's way to the main menu's Ω.
+async function checkTouch(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, devices[0]);
+  const page = await openGame(context);
+  await waitForText(page, '(Press Return To Continue)');
+  await page.evaluate(() => document.activeElement?.blur());
+  const screenBox = await page.locator('.xterm-screen').boundingBox();
+  await page.touchscreen.tap(screenBox.x + screenBox.width / 2, screenBox.y + screenBox.height / 2);
+  check(await focusedOnTerminal(page), 'a tap on the screen gives the terminal the focus, which raises a phone\'s keyboard');
+  const fontSize = await page.evaluate(() => parseFloat(getComputedStyle(document.activeElement).fontSize));
+  check(fontSize >= 16, `the terminal's text field is ${fontSize} px, so that a phone does not zoom into it`);
+
+  const tap = (key) => pressButton(page, key, 'tap');
+  await tap('enter');
+  await waitForText(page, 'Well:)');
+  // The phone's keyboard sends text as input, not as key presses.
+  await typedLines(page, 'Well:)', [
+    [() => page.keyboard.insertText('x'), 'x', 'text from the phone\'s keyboard arrives'],
+    [() => page.keyboard.press('Backspace'), '', 'the phone\'s keyboard\'s Backspace erases it'],
+    [() => page.keyboard.insertText('N'), 'N', 'and the N for a new player arrives'],
+  ]);
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'Are you (M/F)?');
+  await page.keyboard.insertText('m');
+  await waitForText(page, 'What is your name:');
+  await page.keyboard.insertText('Tapper');
+  await tap('enter');
+  await waitForText(page, 'Well.... (Y/N)?');
+  await page.keyboard.insertText('y');
+  await waitForText(page, 'What is your password:');
+  await page.keyboard.insertText('pin');
+  await tap('enter');
+  await waitForText(page, 'Could you repeat that:');
+  await page.keyboard.insertText('pin');
+  await tap('enter');
+  await waitForText(page, '<Press any key to Continue>');
+  await tap('space');
+  await waitForText(page, '[N]ag The Master');
+  await typedLines(page, 'Well:) ', [
+    [async () => { for (const key of ['sigma', 'space', 'florin']) await tap(key); }, 'Σ ƒ', 'the key bar\'s Σ, Space and ƒ, tapped, type "Σ ƒ"'],
+    [() => tap('backspace'), 'Σ ', 'the key bar\'s Backspace, tapped, erases the last'],
+    [() => tap('escape'), '', 'the key bar\'s Esc, tapped, erases the line'],
+    [() => tap('omega'), 'Ω', 'the key bar\'s Ω, tapped, types Ω'],
+  ]);
+  await tap('enter');
+  check(await shows(page, "You aren't strong enough to face god!!!"), 'Ω and Enter from the key bar reach God\'s refusal at level 1');
+  check(await focusedOnTerminal(page), 'tapping the key bar leaves the focus on the terminal');
+  const { zoom } = await layout(page);
+  check(zoom === 1, 'nothing zoomed the page while playing by touch');
+  await page.screenshot({ path: shot('phone-sideways-god.png') });
+
+  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
+  await context.close();
+}
+
+// A game that ends offers another: Enter or the button starts it, without a
+// reload.
+async function checkPlayAgain(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const page = await openGame(context);
+  for (const how of ['Enter', 'the button']) {
+    await toFirstMenu(page);
+    await page.keyboard.type('q');
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Are you sure (Y/N)?');
+    await page.keyboard.type('y');
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'The game is over. Press Enter or New game to play again.');
+    check(await page.locator('#again').isVisible(), 'an ended game offers a new game');
+    if (how === 'Enter') await page.keyboard.press('Enter');
+    else await page.locator('#again').click();
+    await waitForText(page, '(Press Return To Continue)');
+    check(await page.locator('#again').isHidden(), `${how} starts a new game on the same page`);
+  }
+  check(await focusedOnTerminal(page), 'the new game has the focus');
+  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
+  await context.close();
+}
+
+// Several tabs at once, one past the limit, and tabs closed mid-game; the one
+// past the limit gets a game by itself once one is free, and a bridge that
+// stops leaves its pages trying again by themselves.
+async function checkTabs(browser) {
+  const bridge = await startBridge(gameLimit);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const tabs = [];
+  for (let tab = 0; tab < gameLimit; ++tab) {
+    const page = await openGame(context);
+    await toFirstMenu(page);
+    tabs.push(page);
   }
   check(gamesOf(bridge.pid) === gameLimit, `${gameLimit} tabs play ${gameLimit} games`);
-  const busy = await openGame(context);
-  await waitForText(busy, 'Every game is in use; please try again in a few minutes.');
-  check(gamesOf(bridge.pid) === gameLimit, 'a tab past the limit is told to come back later and starts no game');
-  await busy.close();
+  const late = await openGame(context);
+  check(await shows(late, 'Every game is in use.'), 'a tab past the limit is told every game is in use');
+  check(gamesOf(bridge.pid) === gameLimit, 'and starts no game');
+  await tabs.pop().close();
+  check(await shows(late, '(Press Return To Continue)', 4 * patience), 'once a game is free the waiting tab gets it by itself');
+  tabs.push(late);
 
   const closedAt = Date.now();
-  for (const other of others) await other.close();
+  for (const page of tabs.slice(1)) await page.close();
   check(await eventually(async () => gamesOf(bridge.pid) === 1), 'closing tabs mid-game ends their games');
   console.log(`(their games were gone ${Date.now() - closedAt} ms after the tabs closed)`);
-  await page.close();
-  check(await eventually(async () => gamesOf(bridge.pid) === 0), 'closing the last tab leaves no game running');
+
+  bridge.kill('SIGTERM');
+  check((await bridge.exited) === 0, 'the bridge stops with status 0');
+  check(await shows(tabs[0], 'Trying again in'), 'a page whose bridge stopped says it tries again by itself');
+  await context.close();
+}
+
+let failed = false;
+const browsers = [];
+try {
+  const webgl = await launch('webgl');
+  browsers.push(webgl);
+  const dom = await launch('dom');
+  browsers.push(dom);
+  for (const [browser, renderer] of [[webgl, 'webgl'], [dom, 'dom']]) {
+    await checkPictures(browser, renderer);
+    await checkDevices(browser, renderer);
+  }
+  await checkKeyboard(webgl);
+  await checkTouch(webgl);
+  await checkPlayAgain(webgl);
+  await checkTabs(webgl);
+  await new Promise((resolve) => setTimeout(resolve, 100));
 } catch (error) {
   console.log(error.stack || String(error));
   failed = true;
 } finally {
-  await browser.close();
-  bridge.kill('SIGTERM');
-  const code = await bridgeExit;
-  if (code !== 0) {
-    console.log(`failed: knuckleboondock-web ended with ${code}`);
-    failed = true;
+  for (const browser of browsers) await browser.close();
+  for (const bridge of bridges) {
+    if (bridge.exitCode === null) bridge.kill('SIGTERM');
+    const code = await bridge.exited;
+    if (code !== 0) {
+      console.log(`failed: knuckleboondock-web ended with ${code}`);
+      failed = true;
+    }
   }
   rmSync(directory, { recursive: true, force: true });
 }
