@@ -182,6 +182,9 @@ async function openGame(context) {
     if (message.type() === 'error') errors.push(message.text());
   });
   page.errors = errors;
+  // WebSocket connections the page opened: one, unless it tried again.
+  page.sockets = 0;
+  page.on('websocket', () => ++page.sockets);
   await page.goto(context.address);
   return page;
 }
@@ -206,6 +209,8 @@ async function startBridge(games, extra = {}) {
       KNUCKLEBOONDOCK_WEB_PORT: '0',
       KNUCKLEBOONDOCK_WEB_GAMES: String(games),
       KNUCKLEBOONDOCK_WEB_DIRECTORY: directory,
+      // Every page of the test comes from the one address.
+      KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS: '100',
       ...extra,
     },
     stdio: ['ignore', 'pipe', 'inherit'],
@@ -543,6 +548,46 @@ async function checkPlayAgain(browser) {
   await context.close();
 }
 
+// Pages past the game limit wait in line, first come first served, at no
+// game's cost; a page whose turn comes gets its game at once on the same
+// connection, and one past the queue's own cap tries again by itself.
+async function checkQueue(browser) {
+  const bridge = await startBridge(1, { KNUCKLEBOONDOCK_WEB_QUEUE: '2' });
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const first = await openGame(context);
+  await toFirstMenu(first);
+  const waiting = [];
+  for (const place of ['next', 'number 2']) {
+    const page = await openGame(context);
+    check(await shows(page, `You are ${place} in line`), `a page past the limit waits in line, ${place}`);
+    waiting.push(page);
+  }
+  check(gamesOf(bridge.pid) === 1, 'the waiting pages start no game');
+  const late = await openGame(context);
+  check(await shows(late, 'Every game is in use. Trying again in'), 'a page past the queue\'s cap says it will try again by itself');
+
+  await first.keyboard.type('q');
+  await first.keyboard.press('Enter');
+  await waitForText(first, 'Are you sure (Y/N)?');
+  await first.keyboard.type('y');
+  const quitAt = Date.now();
+  await first.keyboard.press('Enter');
+  check(await shows(waiting[0], '(Press Return To Continue)', 1000), 'when the game ends the next page gets the title within a second');
+  console.log(`(the next page had the title ${Date.now() - quitAt} ms after the quit)`);
+  check(waiting[0].sockets === 1, 'on the connection it waited on, without a reload');
+  check(await shows(waiting[1], 'You are next in line'), 'the page behind it moves up');
+  await waiting[0].screenshot({ path: shot('queue-turn.png') });
+  await waiting[1].screenshot({ path: shot('queue-waiting.png') });
+
+  await waiting[0].close();
+  check(await shows(waiting[1], '(Press Return To Continue)'), 'and gets the next game');
+  check(await shows(late, 'You are next in line', 4 * patience), 'the page turned away comes back into line by itself');
+  check(late.sockets > 1, 'on a connection of its own');
+  await waiting[1].close();
+  check(await shows(late, '(Press Return To Continue)'), 'and gets its game in turn');
+  await context.close();
+}
+
 // Several tabs at once, one past the limit, and tabs closed mid-game; the one
 // past the limit gets a game by itself once one is free, and a bridge that
 // stops leaves its pages trying again by themselves.
@@ -588,6 +633,9 @@ try {
   await checkKeyboard(webgl);
   await checkTouch(webgl);
   await checkPlayAgain(webgl);
+  // A bridge from before the queue turns pages away instead.
+  if (readFileSync(bridgeProgram).includes('KNUCKLEBOONDOCK_WEB_QUEUE')) await checkQueue(webgl);
+  else console.log('skipped: the queue, which this bridge does not have yet');
   await checkTabs(webgl);
   await new Promise((resolve) => setTimeout(resolve, 100));
 } catch (error) {

@@ -233,6 +233,17 @@ function showStatus(text) {
   terminal.write(`\x1b[0m\x1b[r\x1b[${statusRow};1H\x1b[2K\x1b[97m${text}\x1b[0m`);
 }
 
+// A few lines in the middle of an empty screen, the first in bright cyan,
+// without the cursor; a game's start resets the terminal and brings it back.
+function showNotice(lines) {
+  let text = '\x1b[0m\x1b[2J\x1b[?25l';
+  lines.forEach((line, index) => {
+    const column = Math.max(1, Math.floor((columns - line.length) / 2) + 1);
+    text += `\x1b[${11 + 2 * index};${column}H\x1b[${index === 0 ? 96 : 37}m${line}`;
+  });
+  terminal.write(`${text}\x1b[0m`);
+}
+
 // The page's life with the bridge: connecting, waiting in the queue, playing,
 // ended (a new game is offered) and retrying (after a lost connection, a full
 // queue or a stopping bridge, by itself after a while).
@@ -283,7 +294,7 @@ function control(text) {
     const place = Number(message.place);
     const where = place === 1 ? 'next' : `number ${place}`;
     terminal.reset();
-    showStatus(`Every game is in use. You are ${where} in line; the game starts by itself.`);
+    showNotice(['Every game is in use.', `You are ${where} in line: your game starts by itself when one is free.`]);
   } else if (message.type === 'started') {
     start();
   } else if (message.type === 'ended') {
@@ -321,7 +332,7 @@ function closed(event) {
         ? 'The game was ended: too much was sent at once.'
         : endings[endReason] || endings.game;
   phase = 'ended';
-  showStatus(`${why} Press Enter or New game to play again.`);
+  showStatus(`${why} Press Enter or New game to ${event.code === 1008 ? 'try' : 'play'} again.`);
   offer('New game');
 }
 
