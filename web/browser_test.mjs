@@ -275,6 +275,28 @@ function focusedOnTerminal(page) {
   return page.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea') ?? false);
 }
 
+// Whether the cursor's cell lies in the part of the stage the player sees.
+function cursorInView(page) {
+  return page.evaluate(() => {
+    const mark = document.getElementById('cursor-mark').getBoundingClientRect();
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    const view = window.visualViewport;
+    return mark.top >= Math.max(stage.top, view.offsetTop) - 1 && mark.bottom <= Math.min(stage.bottom, view.offsetTop + view.height) + 1
+      && mark.left >= Math.max(stage.left, view.offsetLeft) - 1 && mark.right <= Math.min(stage.right, view.offsetLeft + view.width) + 1;
+  });
+}
+
+// A finger dragged across the page by `dx` CSS pixels.
+async function drag(page, x, y, dx) {
+  const touch = await page.context().newCDPSession(page);
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+  for (let step = 1; step <= 10; ++step) {
+    await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + (dx * step) / 10, y }] });
+  }
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await touch.detach();
+}
+
 async function pressButton(page, key, how) {
   const button = page.locator(`#bar button[data-key="${key}"]`);
   if (how === 'tap') {
@@ -453,6 +475,12 @@ async function checkDevices(browser, renderer) {
     check(bar.bottom <= sizes.height + 1 && bar.top >= 0, `${what}: the key bar is in view`);
     if (sizes.pans) {
       check(pans && turnNotice, `${what}: the screen is drawn legible to be panned, and the page says to turn the phone`);
+      await drag(page, sizes.width * 0.8, sizes.height / 2, -sizes.width / 3);
+      const panned = await eventually(() => page.evaluate(() => document.getElementById('stage').scrollLeft > 50));
+      check(panned && !(await cursorInView(page)), `${what}: a finger pans the screen, here away from the cursor`);
+      check((await layout(page)).zoom === 1, `${what}: and nothing zooms`);
+      await page.keyboard.insertText('x');
+      check(await eventually(() => cursorInView(page)), `${what}: typing brings the cursor back into view`);
     } else {
       check(!pans && !turnNotice && screen.top >= 0 && screen.bottom <= bar.top + 1 && screen.left >= 0 && screen.right <= sizes.width + 1,
         `${what}: the whole screen is in view above the key bar`);
@@ -518,6 +546,15 @@ async function checkTouch(browser) {
   const { zoom } = await layout(page);
   check(zoom === 1, 'nothing zoomed the page while playing by touch');
   await page.screenshot({ path: shot('phone-sideways-god.png') });
+
+  // A phone's keyboard that takes the lower part of the window (as browsers
+  // that shrink the page for it do) leaves the typed row in view, legible.
+  await page.keyboard.insertText('x');
+  await page.setViewportSize({ width: 844, height: 170 });
+  check(await eventually(() => cursorInView(page)), 'with the keyboard up the row with the cursor is in view');
+  const { screen } = await layout(page);
+  check(screen.height / 25 >= 12, `and its cells stay legible (${(screen.height / 25).toFixed(1)} px high)`);
+  await page.screenshot({ path: shot('phone-sideways-keyboard-up.png') });
 
   check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
   await context.close();
