@@ -271,6 +271,12 @@ function layout(page) {
   });
 }
 
+// The WebGL renderer takes over from the DOM one once the first screen is
+// drawn.
+function drawnWith(page, renderer) {
+  return eventually(() => page.evaluate((expected) => window.page.renderer() === expected, renderer));
+}
+
 function focusedOnTerminal(page) {
   return page.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea') ?? false);
 }
@@ -334,7 +340,7 @@ async function checkPictures(browser, renderer) {
   const page = await openGame(context);
   await waitForText(page, '(Press Return To Continue)');
   console.log(`(the title was on the screen ${Date.now() - openedAt} ms after the page was asked for)`);
-  check((await layout(page)).renderer === renderer, `the page draws with the ${renderer} renderer`);
+  check(await drawnWith(page, renderer), `the page draws with the ${renderer} renderer`);
   await toFirstMenu(page);
   const size = await page.evaluate(() => [window.terminal.cols, window.terminal.rows]);
   check(size[0] === 80 && size[1] === 25, 'the terminal has 80 by 25 cells');
@@ -388,6 +394,15 @@ async function checkPictures(browser, renderer) {
   const wrong = palette.filter((hex, index) => !near(chart.pixel((index * 4 + 1.5) * chart.cellWidth, chart.cellHeight / 2), rgb(hex), 2));
   check(wrong.length === 0, `the sixteen colours are the PC palette, colour 6 brown ${wrong.join(' ')}`);
   check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
+
+  // The first screen of a page opened in a browser already running, as a
+  // figure to read: the title box drawn by the renderer.
+  await page.close();
+  const again = await context.newPage();
+  const askedAt = Date.now();
+  await again.goto(bridge.address);
+  await waitForText(again, '(Press Return To Continue)');
+  console.log(`(${renderer}: a page opened in a running browser had its title ${Date.now() - askedAt} ms after it was asked for)`);
   await context.close();
 }
 
@@ -465,6 +480,7 @@ async function checkDevices(browser, renderer) {
     const context = await device(browser, bridge, sizes);
     const page = await openGame(context);
     await toFirstMenu(page);
+    check(await drawnWith(page, renderer), `${sizes.name}: the page draws with the ${renderer} renderer`);
     await new Promise((resolve) => setTimeout(resolve, 200));
     const { screen, bar, pans, turnNotice } = await layout(page);
     await page.screenshot({ path: shot(`${sizes.name}-${renderer}.png`) });

@@ -80,19 +80,30 @@ const screen = terminal.element.querySelector('.xterm-screen');
 
 // The WebGL renderer draws box and block characters itself, pixel-exact;
 // where the browser has no WebGL, or loses it, the DOM renderer leaves them
-// to the font.
+// to the font. Setting it up holds the page up for a while (its shaders are
+// compiled), so the DOM renderer draws the first screen and the WebGL one
+// takes over once that is on show, or after a second without one.
 let renderer = 'dom';
-try {
-  const webgl = new WebglAddon();
-  webgl.onContextLoss(() => {
-    webgl.dispose();
+let webglAsked = false;
+function drawWithWebgl() {
+  if (webglAsked) return;
+  webglAsked = true;
+  try {
+    const webgl = new WebglAddon();
+    webgl.onContextLoss(() => {
+      webgl.dispose();
+      renderer = 'dom';
+      fit();
+    });
+    terminal.loadAddon(webgl);
+    renderer = 'webgl';
+  } catch {
     renderer = 'dom';
-    fit();
-  });
-  terminal.loadAddon(webgl);
-  renderer = 'webgl';
-} catch {
-  renderer = 'dom';
+  }
+  fit();
+}
+function drawWithWebglAfterPaint() {
+  requestAnimationFrame(() => setTimeout(drawWithWebgl, 0));
 }
 
 // The largest font at which the whole screen fits the stage, but never one
@@ -270,7 +281,7 @@ function connect() {
     if (phase !== 'playing') start();
     // The game speaks UTF-8 and xterm.js decodes it across messages, so a
     // character cut in two by the pipe still arrives whole.
-    terminal.write(new Uint8Array(event.data));
+    terminal.write(new Uint8Array(event.data), webglAsked ? undefined : drawWithWebglAfterPaint);
   };
   socket.onclose = closed;
 }
@@ -413,6 +424,7 @@ if (document.fullscreenEnabled) {
 
 fit();
 connect();
+setTimeout(drawWithWebgl, 1000);
 terminal.focus();
 
 // For the curious and for the browser test.
