@@ -179,7 +179,14 @@ function keepCursorInView() {
   }
 }
 terminal.onCursorMove(keepCursorInView);
-window.visualViewport?.addEventListener('resize', keepCursorInView);
+// Browsers that leave the page its size under the keyboard get the page cut
+// to the part in view, so that the key bar stays above the keyboard; a
+// pinch that zooms in (on a desktop's touchpad) changes nothing.
+window.visualViewport?.addEventListener('resize', () => {
+  const view = window.visualViewport;
+  document.body.style.height = view.scale === 1 ? `${view.height}px` : '';
+  keepCursorInView();
+});
 
 // xterm.js keeps each cell's blink attribute but draws it steadily. A PC shows
 // blinking text in its background colour, black in this game, half of the
@@ -403,9 +410,14 @@ helpButton.addEventListener('click', async () => {
   helpPanel.hidden = !helpPanel.hidden;
   helpButton.setAttribute('aria-expanded', String(!helpPanel.hidden));
   if (!helpPanel.hidden && !helpLoaded) {
-    helpLoaded = true;
-    const response = await fetch('/help.html');
-    helpPanel.innerHTML = response.ok ? await response.text() : '<p>The help could not be loaded.</p>';
+    try {
+      const response = await fetch('/help.html');
+      if (!response.ok) throw new Error(response.statusText);
+      helpPanel.innerHTML = await response.text();
+      helpLoaded = true;
+    } catch {
+      helpPanel.textContent = 'The help could not be loaded; press Help again to try once more.';
+    }
   }
 });
 
