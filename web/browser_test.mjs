@@ -492,7 +492,13 @@ async function checkDevices(browser, renderer) {
     if (sizes.pans) {
       check(pans && turnNotice, `${what}: the screen is drawn legible to be panned, and the page says to turn the phone`);
       await drag(page, sizes.width * 0.8, sizes.height / 2, -sizes.width / 3);
-      const panned = await eventually(() => page.evaluate(() => document.getElementById('stage').scrollLeft > 50));
+      // Until the fling after the finger has come to rest.
+      const panned = await eventually(() => page.evaluate(async () => {
+        const stage = document.getElementById('stage');
+        const before = stage.scrollLeft;
+        await new Promise((resolve) => setTimeout(resolve, 150));
+        return stage.scrollLeft > 50 && stage.scrollLeft === before;
+      }));
       check(panned && !(await cursorInView(page)), `${what}: a finger pans the screen, here away from the cursor`);
       check((await layout(page)).zoom === 1, `${what}: and nothing zooms`);
       await page.keyboard.insertText('x');
@@ -589,7 +595,7 @@ async function checkPlayAgain(browser) {
     await waitForText(page, 'Are you sure (Y/N)?');
     await page.keyboard.type('y');
     await page.keyboard.press('Enter');
-    await waitForText(page, 'The game is over. Press Enter or New game to play again.');
+    await waitForText(page, 'The game is over. Press Enter for a new game.');
     check(await page.locator('#again').isVisible(), 'an ended game offers a new game');
     if (how === 'Enter') await page.keyboard.press('Enter');
     else await page.locator('#again').click();
@@ -641,6 +647,146 @@ async function checkQueue(browser) {
   await context.close();
 }
 
+// The page's side of the protocol against a stand-in for the bridge: what
+// it shows for each way a game ends, what it sends for each key of the key
+// bar, that text and binary messages are never taken for each other, and how
+// long it waits before trying again.
+const title = Buffer.from('\x1b[2J\x1b[H\x1b[92mA stand-in game\r\n');
+async function standIn(context, script) {
+  const page = await context.newPage();
+  page.connections = [];
+  page.received = [];
+  await page.routeWebSocket(/\/play$/, (socket) => {
+    page.connections.push(socket);
+    socket.onMessage((message) => page.received.push(message));
+    script(socket, page.connections.length);
+  });
+  await page.goto(context.address);
+  return page;
+}
+
+async function checkProtocol(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const ended = (reason) => JSON.stringify({ type: 'ended', reason });
+  // What the bridge sends, the close code, what the page says and what the
+  // button then offers: a new game for the player to ask for, or a retry the
+  // page makes by itself.
+  const endings = [
+    [[ended('game')], 1000, 'The game is over. Press Enter for a new game.', 'New game'],
+    [[ended('idle')], 1000, 'The game has ended: no key came for too long. Press Enter for a new game.', 'New game'],
+    [[ended('error')], 1000, 'The game could not go on. Press Enter for a new game.', 'New game'],
+    [[], 1000, 'The game is over. Press Enter for a new game.', 'New game'],
+    [[], 1008, 'Too many games from your address. Press Enter for a new game.', 'New game'],
+    [[], 1009, 'The game has ended: too much was sent at once. Press Enter for a new game.', 'New game'],
+    [[ended('stopping')], 1001, 'The server is stopping. Trying again in', 'Try now'],
+    [[], 1013, 'Every game is in use. Trying again in', 'Try now'],
+    [[], 1011, 'The connection to the game was lost. Trying again in', 'Try now'],
+  ];
+  const pages = [];
+  for (const [messages, code] of endings) {
+    pages.push(await standIn(context, (socket, connection) => {
+      if (connection > 1) return;
+      socket.send(JSON.stringify({ type: 'started' }));
+      socket.send(title);
+      for (const message of messages) socket.send(message);
+      socket.close({ code, reason: 'A reason the page does not show' });
+    }));
+  }
+  for (const [index, [messages, code, words, offered]] of endings.entries()) {
+    const page = pages[index];
+    const what = `${messages.join(' ') || 'no word'} and close code ${code}`;
+    check(await shows(page, words), `${what}: the page says "${words}"`);
+    check((await page.locator('#again').innerText()) === offered, `${what}: and offers "${offered}"`);
+  }
+  // Retries come by themselves within 1.5 s; the others wait for the player.
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  for (const [index, [, code, , offered]] of endings.entries()) {
+    const tried = pages[index].connections.length > 1;
+    check(tried === (offered === 'Try now'), `close code ${code}: the page ${tried ? 'tried again by itself' : 'waits for the player'}`);
+  }
+  const waitsForPlayer = pages[0];
+  await waitsForPlayer.keyboard.press('Enter');
+  check(await eventually(() => waitsForPlayer.connections.length === 2), 'Enter after an ended game asks for a new one');
+  for (const page of pages) await page.close();
+
+  // The key bar sends what a keyboard sends, as binary messages; the bridge's
+  // text is never drawn and its binary bytes are never read as its word.
+  const keys = await standIn(context, (socket) => {
+    socket.send(JSON.stringify({ type: 'started' }));
+    socket.send(title);
+    socket.send('{"type":"notice","text":"NOT FOR THE SCREEN"}');
+    socket.send('NOT FOR THE SCREEN EITHER');
+    socket.send(Buffer.from('{"type":"queued","place":7}\r\n'));
+  });
+  check(await shows(keys, '{"type":"queued","place":7}'), 'binary bytes are the game\'s, drawn even when they look like JSON');
+  const rows = (await screenRows(keys)).join('\n');
+  check(!rows.includes('NOT FOR THE SCREEN') && !rows.includes('in line'), 'text messages are never drawn, binary ones never obeyed');
+  const expected = [
+    ['enter', [0x0d]], ['escape', [0x1b]], ['backspace', [0x7f]], ['space', [0x20]],
+    ['omega', [0xce, 0xa9]], ['sigma', [0xce, 0xa3]], ['florin', [0xc6, 0x92]],
+  ];
+  for (const [key, bytes] of expected) {
+    keys.received.length = 0;
+    await pressButton(keys, key, 'click');
+    const arrived = await eventually(async () => keys.received.length === 1);
+    const message = keys.received[0];
+    check(arrived && Buffer.isBuffer(message) && message.equals(Buffer.from(bytes)),
+      `the key bar's ${key} sends ${Buffer.from(bytes).toString('hex')} as a binary message${arrived ? '' : ' (nothing came)'}`);
+  }
+  for (const [typed, key] of [['Ω', 'omega'], ['Σ', 'sigma'], ['ƒ', 'florin']]) {
+    keys.received.length = 0;
+    await keys.keyboard.insertText(typed);
+    await eventually(async () => keys.received.length === 1);
+    const bytes = expected.find(([name]) => name === key)[1];
+    check(Buffer.from(bytes).equals(keys.received[0] ?? Buffer.alloc(0)), `typing ${typed} sends the same bytes as its button`);
+  }
+  await keys.close();
+
+  // Waits before trying again: 1, 2, 4 ... 30 s, each times 0.5 to 1.5, on
+  // the page's own clock, which the test runs forward. Each wait is from the
+  // close to the next connection, as the page's clock tells them.
+  const busy = await context.newPage();
+  await busy.clock.install();
+  busy.connections = [];
+  await busy.routeWebSocket(/\/play$/, (socket) => {
+    busy.connections.push(socket);
+    socket.close({ code: 1013, reason: 'Every game is in use' });
+  });
+  await busy.addInitScript(() => {
+    const Socket = window.WebSocket;
+    window.socketTimes = [];
+    window.WebSocket = class extends Socket {
+      constructor(...options) {
+        super(...options);
+        window.socketTimes.push(['open', Date.now()]);
+        this.addEventListener('close', () => window.socketTimes.push(['close', Date.now()]));
+      }
+    };
+  });
+  await busy.goto(bridge.address);
+  const tries = 8;
+  for (let step = 0; step < 200 && busy.connections.length < tries; ++step) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    await busy.clock.runFor(2000);
+  }
+  const times = await busy.evaluate(() => window.socketTimes);
+  const waits = [];
+  for (let at = 1; at + 1 < times.length; at += 2) {
+    if (times[at][0] === 'close' && times[at + 1][0] === 'open') waits.push(times[at + 1][1] - times[at][1]);
+  }
+  console.log(`(waits before trying again: ${waits.map((wait) => (wait / 1000).toFixed(1)).join(', ')} s)`);
+  check(waits.length >= tries - 1, `a page turned away with 1013 tries again by itself, ${waits.length} times here`);
+  const outside = waits.filter((wait, attempt) => {
+    const base = Math.min(30000, 1000 * 2 ** attempt);
+    return wait < base * 0.5 || wait > base * 1.5;
+  });
+  check(outside.length === 0, `each wait is 1, 2, 4 ... 30 s times 0.5 to 1.5 ${outside.join(' ')}`);
+  check(waits.at(-1) !== waits.at(-2), 'the waits are not all alike: they have a random part');
+  await busy.close();
+  await context.close();
+}
+
 // Several tabs at once, one past the limit, and tabs closed mid-game; the one
 // past the limit gets a game by itself once one is free, and a bridge that
 // stops leaves its pages trying again by themselves.
@@ -686,6 +832,7 @@ try {
   await checkKeyboard(webgl);
   await checkTouch(webgl);
   await checkPlayAgain(webgl);
+  await checkProtocol(webgl);
   // A bridge from before the queue turns pages away instead.
   if (readFileSync(bridgeProgram).includes('KNUCKLEBOONDOCK_WEB_QUEUE')) await checkQueue(webgl);
   else console.log('skipped: the queue, which this bridge does not have yet');

@@ -322,13 +322,18 @@ function control(text) {
 
 const endings = {
   game: 'The game is over.',
-  idle: 'The game was ended: no key came for too long.',
+  idle: 'The game has ended: no key came for too long.',
   error: 'The game could not go on.',
 };
+// Close codes after which the page waits for the player rather than trying
+// again: a game that ended, too many games from this address and a message
+// too large. Anything else (a lost connection, 1013 for a full queue, 1001 for
+// a bridge that stops) is tried again after a while.
+const finalCodes = new Set([1000, 1008, 1009]);
 
 function closed(event) {
   socket = null;
-  if (event.code === 1001 || event.code === 1013 || (event.code !== 1000 && event.code !== 1008 && event.code !== 1009)) {
+  if (!finalCodes.has(event.code) || endReason === 'stopping') {
     const delay = Math.min(lastRetry, firstRetry * 2 ** retries) * (0.5 + Math.random());
     retries += 1;
     const why =
@@ -345,12 +350,12 @@ function closed(event) {
   }
   const why =
     event.code === 1008
-      ? `${event.reason || 'Too many games from your address'}.`
+      ? 'Too many games from your address.'
       : event.code === 1009
-        ? 'The game was ended: too much was sent at once.'
+        ? 'The game has ended: too much was sent at once.'
         : endings[endReason] || endings.game;
   phase = 'ended';
-  showStatus(`${why} Press Enter or New game to ${event.code === 1008 ? 'try' : 'play'} again.`);
+  showStatus(`${why} Press Enter for a new game.`);
   offer('New game');
 }
 
