@@ -470,13 +470,22 @@ const devices = [
   { name: 'phone-upright', width: 390, height: 844, scale: 3, touch: true, pans: true, smallestCell: 12 },
   { name: 'tablet-sideways', width: 1180, height: 820, scale: 2, touch: true, fillsWidth: true, smallestCell: 20 },
   { name: 'tablet-upright', width: 820, height: 1180, scale: 2, touch: true, fillsWidth: true, smallestCell: 16 },
-  { name: 'desktop', width: 1280, height: 800, fillsWidth: true, smallestCell: 24 },
+  { name: 'desktop', width: 1280, height: 800, scale: 1, fillsWidth: true, smallestCell: 24 },
 ];
+
+// Headless Chromium leaves an emulated pixel ratio out of the sizes it
+// reports in device pixels (ResizeObserver's device-pixel-content-box), by
+// which the WebGL renderer sizes its canvas: WebGL is seen at one pixel a CSS
+// pixel, the DOM renderer at the device's own ratio.
+function forRenderer(sizes, renderer) {
+  return renderer === 'webgl' ? { ...sizes, scale: 1 } : sizes;
+}
 
 async function checkDevices(browser, renderer) {
   const bridge = await startBridge(1);
-  for (const sizes of devices) {
-    if (renderer === 'dom' && sizes.name !== 'phone-sideways') continue;
+  const decoder = await (await browser.newContext()).newPage();
+  for (const deviceSizes of devices) {
+    const sizes = forRenderer(deviceSizes, renderer);
     const context = await device(browser, bridge, sizes);
     const page = await openGame(context);
     await toFirstMenu(page);
@@ -485,6 +494,16 @@ async function checkDevices(browser, renderer) {
     const { screen, bar, pans, turnNotice } = await layout(page);
     await page.screenshot({ path: shot(`${sizes.name}-${renderer}.png`) });
     const what = `${sizes.name} (${sizes.width}x${sizes.height}, ${renderer})`;
+    // The cells are drawn where the terminal has them, at the device's
+    // pixels (a screen wider than the window is seen only in part).
+    if (!sizes.pans) {
+      const picture = await grab(page, decoder);
+      const rows = await screenRows(page);
+      const boxTop = rows.findIndex((row) => row.includes('╔══════════════════╦'));
+      const boxLeft = rows[boxTop].indexOf('╔');
+      check(picture.width >= screen.width * sizes.scale - 1 && horizontalLineJoins(picture, boxTop, boxLeft + 1, boxLeft + 18, lightCyan)
+        && picture.count(lightGreen, 32, 0, 48, 4) > 200, `${what}: the first menu's box and title are drawn whole, lines joined`);
+    }
     const cell = screen.height / 25;
     console.log(`(${what}: cells of ${(screen.width / 80).toFixed(1)} by ${cell.toFixed(1)} px)`);
     check(cell >= sizes.smallestCell, `${what}: the cells are ${sizes.smallestCell} px high or more`);
@@ -508,7 +527,8 @@ async function checkDevices(browser, renderer) {
         `${what}: the whole screen is in view above the key bar`);
     }
     if (sizes.fillsWidth && sizes.width / sizes.height > 1.7) {
-      check(screen.width >= sizes.width * 0.95, `${what}: the screen fills the width (${Math.round(screen.width)} px)`);
+      // Cells are whole device pixels wide, so up to a pixel a column is left.
+      check(screen.width >= sizes.width - 80, `${what}: the screen fills the width (${Math.round(screen.width)} px)`);
     }
     check(page.errors.length === 0, `${what}: the page reports no errors ${page.errors.join('; ')}`);
     await context.close();
@@ -520,7 +540,7 @@ async function checkDevices(browser, renderer) {
 // make a character's way to the main menu's Ω.
 async function checkTouch(browser) {
   const bridge = await startBridge(1);
-  const context = await device(browser, bridge, devices[0]);
+  const context = await device(browser, bridge, forRenderer(devices[0], 'webgl'));
   const page = await openGame(context);
   await waitForText(page, '(Press Return To Continue)');
   await page.evaluate(() => document.activeElement?.blur());
