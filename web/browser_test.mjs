@@ -853,9 +853,7 @@ try {
   await checkTouch(webgl);
   await checkPlayAgain(webgl);
   await checkProtocol(webgl);
-  // A bridge from before the queue turns pages away instead.
-  if (readFileSync(bridgeProgram).includes('KNUCKLEBOONDOCK_WEB_QUEUE')) await checkQueue(webgl);
-  else console.log('skipped: the queue, which this bridge does not have yet');
+  await checkQueue(webgl);
   await checkTabs(webgl);
   await new Promise((resolve) => setTimeout(resolve, 100));
 } catch (error) {
