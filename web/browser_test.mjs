@@ -406,6 +406,21 @@ async function checkPictures(browser, renderer) {
   await context.close();
 }
 
+function words(text) {
+  return text.replace(/\s+/g, ' ').trim();
+}
+
+// The paragraphs and list items of the README's "How to play" as plain text,
+// which the page's help must show: Markdown's marks removed.
+function readmeHelp() {
+  const readme = readFileSync(new URL('../README.md', import.meta.url), 'utf8');
+  const section = readme.split(/^## How to play\n/m)[1].split(/^#{1,2} /m)[0];
+  return section
+    .split(/\n\s*\n|\n(?=\s*[-*] )/)
+    .map((block) => words(block.replace(/^\s*[-*] /, '').replace(/[`*_]/g, '').replace(/\[([^\]]*)\]\([^)]*\)/g, '$1')))
+    .filter(Boolean);
+}
+
 // Keys as a PC keyboard gives them, and the key bar clicked with a mouse,
 // at the first menu's typed line.
 async function checkKeyboard(browser) {
@@ -432,10 +447,13 @@ async function checkKeyboard(browser) {
 
   // How to play, made from the README, beside the screen and covering none of it.
   await page.locator('#help-button').click();
-  await eventually(async () => (await page.locator('#help').innerText()).includes('take one key'));
-  const help = await page.locator('#help').innerText();
-  check(help.includes('How to play') && help.includes('Alt+2 Alt+3') && help.includes('Esc erases the line'),
-    'the help tells which questions take one key, how to type Ω, Σ and ƒ and what Esc does');
+  const said = readmeHelp();
+  const helpText = async () => words(await page.locator('#help').innerText());
+  await eventually(async () => (await helpText()).includes(said[0]));
+  const help = await helpText();
+  const missing = said.filter((block) => !help.includes(block));
+  check(said.length > 2 && help.startsWith('How to play') && missing.length === 0,
+    `the help says what the README's "How to play" says, every paragraph and item of it ${missing.join(' | ')}`);
   const helpBox = await page.locator('#help').boundingBox();
   const withHelp = await layout(page);
   check(withHelp.screen.right <= helpBox.x + 1 && !withHelp.pans, 'the help sits beside the whole screen, covering none of it');
