@@ -559,8 +559,11 @@ async function checkDevices(browser, renderer) {
 async function checkTouch(browser) {
   const bridge = await startBridge(1);
   const context = await device(browser, bridge, forRenderer(devices[0], 'webgl'));
+  // A phone whose browser has no full screen for a page, as on iPhones.
+  await context.addInitScript(() => Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false }));
   const page = await openGame(context);
   await waitForText(page, '(Press Return To Continue)');
+  check(await page.locator('#fullscreen').isHidden(), 'a browser without full screen for a page gets no full-screen button');
   await page.evaluate(() => document.activeElement?.blur());
   const screenBox = await page.locator('.xterm-screen').boundingBox();
   await page.touchscreen.tap(screenBox.x + screenBox.width / 2, screenBox.y + screenBox.height / 2);
