@@ -638,6 +638,7 @@ async function checkPlayAgain(browser) {
     await page.keyboard.press('Enter');
     await waitForText(page, 'The game is over. Press Enter for a new game.');
     check(await page.locator('#again').isVisible(), 'an ended game offers a new game');
+    await page.screenshot({ path: shot('game-over.png') });
     if (how === 'Enter') await page.keyboard.press('Enter');
     else await page.locator('#again').click();
     await waitForText(page, '(Press Return To Continue)');
