@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/screen/screen_model.h"
 #include "console/terminal/terminal.h"
@@ -21,6 +23,12 @@ struct TerminalPicture {
   std::optional<std::uint8_t> colour;
 };
 
+// The text split into rows of at most `width` characters at its blanks.
+std::vector<std::string> wrapAtWords(std::string_view text, int width);
+// What a terminal too small for the game is sent instead of the game: a
+// request for a larger one, in the game's colours, wrapped to its width.
+std::string tooSmallMessage(TerminalSize size, BackgroundErase erase);
+
 class Renderer {
  public:
   explicit Renderer(Terminal& terminal);
@@ -33,12 +41,18 @@ class Renderer {
   // modes are reset and the cursor is left at the start of the line below the
   // cursor's line (or on it, when the cursor is in column 1).
   void finish(const ScreenModel& model);
+  // A line of ASCII text on the terminal's row 25, outside the game's
+  // picture, with the cursor and colour saved and restored around it, so
+  // that a line being typed goes on where it was. A 24-row terminal shows it
+  // on row 24 until the next repaint, which resized() asks for.
+  void showBottomLine(std::string_view text);
 
  private:
   bool fits() const;
 
   Terminal& terminal_;
   Charset charset_;
+  BackgroundErase erase_;
   TerminalPicture shown_;
   bool shownKnown_ = false;     // false: repaint from a cleared terminal
   bool tooSmallShown_ = false;  // the too-small message is on the terminal
