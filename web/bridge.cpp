@@ -240,7 +240,9 @@ constexpr std::size_t descriptorsPerGame = 5;
 class GameSession final : public Connection, public std::enable_shared_from_this<GameSession> {
  public:
   GameSession(beast::tcp_stream stream, State state, std::string caller)
-      : socket_(std::move(stream)), state_(std::move(state)), caller_(std::move(caller)), closeTimer_(state_->io) {}
+      : socket_(std::move(stream)), state_(std::move(state)), caller_(std::move(caller)),
+        closeTimer_(state_->io),
+        graceTimer_(state_->io) {}
   ~GameSession() override {
     leavePending();
     giveBackSlot();
@@ -357,6 +359,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
     if (state_->events.started) state_->events.started(pid, state_->games);
     game_->onExit([self = shared_from_this(), pid](GameEnd end) {
       self->end_ = end;
+      self->graceTimer_.cancel();
       self->giveBackSlot();
       self->releaseCallerIfOver();
       if (self->state_->events.ended) self->state_->events.ended(pid, end, self->state_->games);
@@ -382,9 +385,11 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   // won or died. The browser is told why once the game has been reaped.
   void outputEnded() {
     outputEnded_ = true;
+    // A timer of its own: the close's bound may already be running, when the
+    // bridge is stopping, and must stay as it is.
     if (!end_) {
-      closeTimer_.expires_after(endOfOutputGrace);
-      closeTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      graceTimer_.expires_after(endOfOutputGrace);
+      graceTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
         if (!error && !self->end_ && self->game_) self->game_->hangUp();
       });
     }
@@ -564,6 +569,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   bool closing_ = false;
   websocket::close_reason closeReason_;
   asio::steady_timer closeTimer_;
+  asio::steady_timer graceTimer_;
   std::optional<std::list<std::weak_ptr<Connection>>::iterator> pendingEntry_;
   // Bounded by read_message_max, which fails a longer message properly.
   beast::flat_buffer incoming_;

@@ -606,6 +606,30 @@ TEST_F(WebBridge, StoppingTheBridgeSaysGoodbyeToEveryBrowserAndEndsEveryGame) {
   EXPECT_EQ(occurrences(log, "ended with"), 2u) << log;
 }
 
+// Games that end on their own as the bridge stops: the last key reaches
+// them after the goodbye has begun and their output ends while the bridge
+// waits for browsers that never answer the close, which must not lift its
+// bound on that wait.
+TEST_F(WebBridge, GamesEndingAsTheBridgeStopsDoNotHoldUpTheStop) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "4"}});
+  std::vector<std::unique_ptr<Player>> silent;
+  for (int index = 0; index < 4; ++index) {
+    silent.push_back(playerAtFirstMenu(bridge.port()));
+    ASSERT_TRUE(silent.back()->send("q\r"));
+    ASSERT_TRUE(silent.back()->readUntil("(Y/N)"));
+  }
+  // Each game has answered the last key and is on its way out.
+  for (const auto& player : silent) {
+    ASSERT_TRUE(player->send("y\r"));
+    ASSERT_TRUE(player->readOne());
+  }
+  const auto stopping = std::chrono::steady_clock::now();
+  EXPECT_EQ(bridge.stop(), 0);
+  // Within a second, with room for a busy machine; the browsers would
+  // otherwise be waited for as long as a handshake may take.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 3s);
+}
+
 TEST_F(WebBridge, IntAndHupStopItAsTermDoes) {
   for (const int signal : {SIGINT, SIGHUP}) {
     SCOPED_TRACE(::strsignal(signal));
