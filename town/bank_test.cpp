@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen/number_format.h"
+#include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
 
 namespace kb {
@@ -22,13 +23,6 @@ void fillPurse(Session& session, float gold = 100, float balance = 50) {
   session.state.bankVault = 5000;
   session.state.robsLeft = 1;
   session.state.hitPoints = 20;
-}
-
-// The prompt's row as the player sees it, trailing blanks aside.
-std::string promptRow(const std::string& prompt, const std::string& typed) {
-  std::string row = prompt + typed;
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
 }
 
 TEST(Bank, MenuShowsTheRobLineOnlyWhileARobberyIsLeft) {
@@ -148,7 +142,7 @@ TEST(Bank, DepositsAndWithdrawals) {
     EXPECT_EQ(session.row(1), deposit ? "You have: 100 on hand.   You have: 50 in the Bank.  1 For all of it."
                                       : "You have: 100 on hand.   You have: 50 in the Bank.");
     EXPECT_EQ(session.row(2), "");
-    EXPECT_EQ(session.row(3), promptRow(deposit ? "How much would you like to deposit: "
+    EXPECT_EQ(session.row(3), testing::echoed(deposit ? "How much would you like to deposit: "
                                                 : "How much would you like to withdraw: ",
                                         c.typed));
     EXPECT_EQ(session.row(4), c.reply);
@@ -211,7 +205,7 @@ TEST(Bank, RobberyLimitsComeBeforeTheRoll) {
     EXPECT_TRUE(session.terminal.scriptDone());
     EXPECT_EQ(session.state, expected);
     EXPECT_EQ(session.row(1), "There is currently:" + formatNumber(c.vault) + "in the Bank.");
-    EXPECT_EQ(session.row(3), promptRow("How much would you like to take: ", c.typed));
+    EXPECT_EQ(session.row(3), testing::echoed("How much would you like to take: ", c.typed));
     EXPECT_EQ(session.colourAt(1, 1), 2);
     EXPECT_EQ(session.colourAt(3, 1), 5);
     if (!c.reply.empty()) {

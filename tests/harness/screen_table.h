@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/screen/cp437.h"
@@ -33,6 +34,14 @@ inline void expectRows(const Session& session, int first, const std::vector<std:
   }
 }
 
+// The prompt's row once `typed` is echoed after it, as the player sees it:
+// trailing blanks, of the prompt or the answer, are not shown.
+inline std::string echoed(const std::string& prompt, const std::string& typed) {
+  std::string row = prompt + typed;
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
 enum class Waits { no, forAKey };
 
 // One line typed at a screen and what it does: the next screen (none when
@@ -49,6 +58,17 @@ struct AnswerCase {
   std::vector<int> lineColours = {};
 };
 
+// The same answer for each of several typings (both cases of a letter, say):
+// `outcome` with its `typed` replaced by each in turn, added to `cases`.
+inline void addAnswers(std::vector<AnswerCase>& cases, const std::vector<std::string>& typings,
+                       const AnswerCase& outcome) {
+  for (const std::string& typed : typings) {
+    AnswerCase answer = outcome;
+    answer.typed = typed;
+    cases.push_back(std::move(answer));
+  }
+}
+
 // Runs `screen` once per case from `before`, the answer typed after the
 // prompt on `promptRow`, then a spare key that only a waiting reply reads.
 inline void expectAnswers(Screen screen, const GameState& before, int promptRow, const std::string& prompt,
@@ -62,9 +82,7 @@ inline void expectAnswers(Screen screen, const GameState& before, int promptRow,
     EXPECT_EQ(session.run(screen), answer.next);
     EXPECT_FALSE(session.ranDry);
     EXPECT_EQ(session.ended, !answer.next.has_value());
-    std::string echo = prompt + answer.typed;
-    echo.erase(echo.find_last_not_of(' ') + 1);
-    EXPECT_EQ(session.row(promptRow), echo);
+    EXPECT_EQ(session.row(promptRow), echoed(prompt, answer.typed));
     const int replyRow = promptRow + 1;
     if (answer.lineColours.empty()) {
       expectRows(session, replyRow, answer.reply, answer.replyColour);
