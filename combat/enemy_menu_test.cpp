@@ -14,7 +14,6 @@ namespace {
 
 using testing::Session;
 
-void startGame(Session& session) { session.startWithCharacter("m"); }
 
 const std::vector<std::string> menuBelowWeaponLine = {
     "", "[L]ººk ƒÖr ThÉ Enemy", "[S]hit Your Pants", "[H]ealers Hut", "[Q]uit to Main Menu", "",
@@ -35,7 +34,7 @@ TEST(EnemyMenu, IsDrawnWithThePurseCleanedUpAndTheTopWeaponPraised) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.goldLine + " weapon " + std::to_string(c.weapon));
     Session session;
-    startGame(session);
+    session.startWithCharacter("m");
     session.state.gold = c.gold;
     session.state.weapon = c.weapon;
     session.state.hitPoints = 19.5f;
@@ -76,7 +75,7 @@ TEST(EnemyMenu, EachKeyInEitherCaseLeadsOnAndOtherKeysAreDroppedSilently) {
                                          {"q", Screen::hub},
                                          {"Q", Screen::hub}}) {
     Session session;
-    startGame(session);
+    session.startWithCharacter("m");
     // Letters of other menus, a cursor key, Esc, Enter and time with nothing typed.
     session.type("x").type("a").type("\x1b[A").type("\x1b").pause().type("\r").pause().type(c.key);
     std::vector<std::size_t> writtenAtEachRead;
@@ -93,7 +92,7 @@ TEST(EnemyMenu, EachKeyInEitherCaseLeadsOnAndOtherKeysAreDroppedSilently) {
 
 TEST(EnemyMenu, TheJokeEntryGivesNothingAndTheMenuIsDrawnAgainAfterAKey) {
   Session session;
-  startGame(session);
+  session.startWithCharacter("m");
   const GameState before = session.state;
   session.type("s");
   EXPECT_EQ(session.run(Screen::enemyMenu), std::nullopt);
@@ -105,7 +104,7 @@ TEST(EnemyMenu, TheJokeEntryGivesNothingAndTheMenuIsDrawnAgainAfterAKey) {
   EXPECT_EQ(session.colourAt(15, 31), 10);
 
   Session again;
-  startGame(again);
+  again.startWithCharacter("m");
   again.type("S").anyKey();
   EXPECT_EQ(again.run(Screen::enemyMenu), Screen::enemyMenu);
   EXPECT_EQ(again.state, before);
@@ -134,7 +133,7 @@ TEST(HealersHut, TakesTheFirstCaseThatHoldsComparedInSinglePrecision) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line + " from " + formatNumber(c.hitPoints));
     Session session;
-    startGame(session);
+    session.startWithCharacter("m");
     session.state.hitPoints = c.hitPoints;
     session.state.maxHitPoints = c.maxHitPoints;
     session.state.gold = c.gold;
@@ -154,7 +153,7 @@ TEST(HealersHut, TakesTheFirstCaseThatHoldsComparedInSinglePrecision) {
 
 TEST(HealersHut, AFractionPaidInFullShowsInTheMenu) {
   Session session;
-  startGame(session);
+  session.startWithCharacter("m");
   session.state.hitPoints = 19.6f;
   session.state.gold = 10;
   session.anyKey().type("q");

@@ -104,10 +104,10 @@ class Session {
     return *this;
   }
 
-  // The start values and a character of the given sex, as character() has
-  // them, on a blank screen.
-  Session& startWithCharacter(const std::string& sex = "m") {
-    state = character(sex);
+  // The start values and a character of the given sex and name, as
+  // character() has them, on a blank screen.
+  Session& startWithCharacter(const std::string& sex = "m", const std::string& name = {}) {
+    state = character(sex, name);
     return *this;
   }
 
