@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen/number_format.h"
+#include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
 
 namespace kb {
@@ -130,24 +131,20 @@ TEST(HealersHut, TakesTheFirstCaseThatHoldsComparedInSinglePrecision) {
       {25, 20, 10, "You are fully healed!", 20, 15},
       {19.6f, 20, 10, "You are fully healed!", 20, 10.0f - (20.0f - 19.6f)},
   };
+  const auto fromTheEnemyMenu = [](Session& session) { session.console.setColor(10); };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line + " from " + formatNumber(c.hitPoints));
-    Session session;
-    session.startWithCharacter("m");
-    session.state.hitPoints = c.hitPoints;
-    session.state.maxHitPoints = c.maxHitPoints;
-    session.state.gold = c.gold;
-    GameState expected = session.state;
-    expected.hitPoints = c.hitPointsAfter;
-    expected.gold = c.goldAfter;
-    session.console.setColor(10);  // as the enemy menu leaves it
-    session.anyKey();
-    EXPECT_EQ(session.run(Screen::healersHut), Screen::enemyMenu);
-    EXPECT_EQ(session.state, expected);
-    EXPECT_EQ(session.row(1), c.line);
-    EXPECT_EQ(session.row(2), "");
-    EXPECT_EQ(session.colourAt(1, 1), 10);
-    EXPECT_TRUE(session.terminal.scriptDone());
+    GameState before = testing::character("m");
+    before.hitPoints = c.hitPoints;
+    before.maxHitPoints = c.maxHitPoints;
+    before.gold = c.gold;
+    testing::KeyCase healed{c.line + " from " + formatNumber(c.hitPoints), {" "}, Screen::enemyMenu};
+    healed.rows = {c.line, ""};
+    healed.colours = {{1, 1, 10}};
+    healed.change = [&c](GameState& state) {
+      state.hitPoints = c.hitPointsAfter;
+      state.gold = c.goldAfter;
+    };
+    testing::expectKeyCases(Screen::healersHut, before, {healed}, fromTheEnemyMenu);
   }
 }
 

@@ -100,4 +100,83 @@ inline void expectAnswers(Screen screen, const GameState& before, int promptRow,
   }
 }
 
+// One cell's colour, by row and column (1-based).
+struct ColourAt {
+  int row;
+  int column;
+  int colour;
+};
+
+// Where a screen run by keys stops: it returns its successor, the program
+// ends in it, or it is still waiting for keys the script does not hold.
+enum class Stops { withNext, programEnds, waitingForKeys };
+// Whether the rows after the expected ones are checked blank, to the last
+// text row.
+enum class Below { unchecked, blank };
+// Whether the screen leaves keys of the script unread.
+enum class KeysLeft { none, some };
+// What follows the last key: nothing, or a pause that ends a lone Esc or a
+// cursor key's sequence as a real terminal's silence would.
+enum class ThenPause { no, yes };
+
+// One run of a screen by keys: what is typed (one string after the other,
+// a line's Enter written out), where it goes, the rows from `firstRow` on,
+// some cells' colours and how the state changes.
+struct KeyCase {
+  std::string label;
+  std::vector<std::string> keys;
+  std::optional<Screen> next = std::nullopt;
+  int firstRow = 1;
+  std::vector<std::string> rows = {};
+  std::vector<ColourAt> colours = {};
+  std::function<void(GameState&)> change = {};
+  Stops stops = Stops::withNext;
+  Below below = Below::unchecked;
+  KeysLeft keysLeft = KeysLeft::none;
+  ThenPause thenPause = ThenPause::no;
+};
+
+// Runs `screen` once per case from `before`, after `prepare` (what the
+// screen before it left on the console, say) when given; the state changes
+// from what it is after `prepare`.
+inline void expectKeyCases(Screen screen, const GameState& before, const std::vector<KeyCase>& cases,
+                           const std::function<void(Session&)>& prepare = {}) {
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    Session session;
+    session.state = before;
+    if (prepare) prepare(session);
+    GameState expected = session.state;
+    if (c.change) c.change(expected);
+    for (const std::string& key : c.keys) session.type(key);
+    if (c.thenPause == ThenPause::yes) session.pause();
+
+    const std::optional<Screen> next = session.run(screen);
+    EXPECT_EQ(session.ended, c.stops == Stops::programEnds);
+    EXPECT_EQ(session.ranDry, c.stops == Stops::waitingForKeys);
+    if (c.stops == Stops::withNext) {
+      EXPECT_EQ(next, c.next);
+    }
+    // Every key typed was taken whole: reading on finds no key, half read in
+    // the console or left in the script, only a closing pause or the end.
+    if (c.stops == Stops::withNext && c.keysLeft == KeysLeft::none) {
+      try {
+        EXPECT_TRUE(session.console.pollKey().empty()) << "a key was left unread";
+      } catch (const ScriptRanDry&) {
+      }
+    }
+    EXPECT_EQ(session.terminal.scriptDone(), c.keysLeft == KeysLeft::none);
+    int row = c.firstRow;
+    for (const std::string& text : c.rows) {
+      EXPECT_EQ(session.row(row), text) << "row " << row;
+      ++row;
+    }
+    for (; c.below == Below::blank && row <= ScreenModel::textRows; ++row) EXPECT_EQ(session.row(row), "") << "row " << row;
+    for (const ColourAt& cell : c.colours)
+      EXPECT_EQ(session.colourAt(cell.row, cell.column), cell.colour) << "row " << cell.row << " column " << cell.column;
+
+    EXPECT_EQ(session.state, expected);
+  }
+}
+
 }  // namespace kb::testing
