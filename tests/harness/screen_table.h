@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -134,6 +135,10 @@ struct KeyCase {
   Below below = Below::unchecked;
   KeysLeft keysLeft = KeysLeft::none;
   ThenPause thenPause = ThenPause::no;
+  // The next rolls of the dice, when the case rigs them.
+  std::vector<Roll> rolls = {};
+  // How often the screen clears, when the case checks it.
+  std::optional<std::uint64_t> clears = std::nullopt;
 };
 
 // Runs `screen` once per case from `before`, after `prepare` (what the
@@ -150,8 +155,13 @@ inline void expectKeyCases(Screen screen, const GameState& before, const std::ve
     if (c.change) c.change(expected);
     for (const std::string& key : c.keys) session.type(key);
     if (c.thenPause == ThenPause::yes) session.pause();
+    if (!c.rolls.empty()) session.rigRolls(c.rolls);
 
+    const std::uint64_t clearsBefore = session.console.screen().clearCount();
     const std::optional<Screen> next = session.run(screen);
+    if (c.clears) {
+      EXPECT_EQ(session.console.screen().clearCount() - clearsBefore, *c.clears);
+    }
     EXPECT_EQ(session.ended, c.stops == Stops::programEnds);
     EXPECT_EQ(session.ranDry, c.stops == Stops::waitingForKeys);
     if (c.stops == Stops::withNext) {
