@@ -111,8 +111,8 @@ struct ColourAt {
 // Where a screen run by keys stops: it returns its successor, the program
 // ends in it, or it is still waiting for keys the script does not hold.
 enum class Stops { withNext, programEnds, waitingForKeys };
-// Whether the rows after the expected ones are checked blank, to the last
-// text row.
+// Whether the rows after the expected ones are checked blank, to the
+// screen's last row.
 enum class Below { unchecked, blank };
 // Whether the screen leaves keys of the script unread.
 enum class KeysLeft { none, some };
@@ -181,7 +181,7 @@ inline void expectKeyCases(Screen screen, const GameState& before, const std::ve
       EXPECT_EQ(session.row(row), text) << "row " << row;
       ++row;
     }
-    for (; c.below == Below::blank && row <= ScreenModel::textRows; ++row) EXPECT_EQ(session.row(row), "") << "row " << row;
+    for (; c.below == Below::blank && row <= ScreenModel::rows; ++row) EXPECT_EQ(session.row(row), "") << "row " << row;
     for (const ColourAt& cell : c.colours)
       EXPECT_EQ(session.colourAt(cell.row, cell.column), cell.colour) << "row " << cell.row << " column " << cell.column;
 
