@@ -33,34 +33,23 @@ TEST(EnemyMenu, IsDrawnWithThePurseCleanedUpAndTheTopWeaponPraised) {
       {-3, 14, false, "You have: $ 0"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.goldLine + " weapon " + std::to_string(c.weapon));
-    Session session;
-    session.startWithCharacter("m");
-    session.state.gold = c.gold;
-    session.state.weapon = c.weapon;
-    session.state.hitPoints = 19.5f;
-    session.state.experience = 75;
-    session.type("q");
-    EXPECT_EQ(session.run(Screen::enemyMenu), Screen::hub);
-
-    std::vector<std::string> expected;
-    if (c.weaponLine) expected.push_back("You've actually got Mr. Magoo's Dog?  Damn, you're gonna kick ass now!!");
-    expected.insert(expected.end(), menuBelowWeaponLine.begin(), menuBelowWeaponLine.end());
-    for (const char* line : {"You currently have 19.5 hit points.", "You currently have 75 experiance.", "",
-                             c.goldLine.c_str(), "", "Well... L, S, H, or Q?", ""})
-      expected.push_back(line);
-    std::vector<std::string> shown = session.rows();
-    shown.resize(expected.size());
-    EXPECT_EQ(shown, expected);
-
+    GameState before = testing::character("m");
+    before.gold = c.gold;
+    before.weapon = c.weapon;
+    before.hitPoints = 19.5f;
+    before.experience = 75;
+    testing::KeyCase drawn{c.goldLine + " weapon " + std::to_string(c.weapon), {"q"}, Screen::hub};
+    if (c.weaponLine) drawn.rows.push_back("You've actually got Mr. Magoo's Dog?  Damn, you're gonna kick ass now!!");
+    drawn.rows.insert(drawn.rows.end(), menuBelowWeaponLine.begin(), menuBelowWeaponLine.end());
+    drawn.rows.insert(drawn.rows.end(), {"You currently have 19.5 hit points.", "You currently have 75 experiance.", "",
+                                         c.goldLine, "", "Well... L, S, H, or Q?", ""});
     const int top = c.weaponLine ? 1 : 0;
-    EXPECT_EQ(session.colourAt(top + 2, 1), 2);
-    EXPECT_EQ(session.colourAt(top + 7, 1), 3);
-    EXPECT_EQ(session.colourAt(top + 8, 1), 3);
-    EXPECT_EQ(session.colourAt(top + 10, 1), 12);
-    EXPECT_EQ(session.colourAt(top + 12, 1), 10);
+    drawn.colours = {{top + 2, 1, 2}, {top + 7, 1, 3}, {top + 8, 1, 3}, {top + 10, 1, 12}, {top + 12, 1, 10}};
     // The cleaned purse stays clean.
-    EXPECT_EQ(session.state.gold, c.gold < 1 ? 0 : c.gold);
+    drawn.change = [](GameState& state) {
+      if (state.gold < 1) state.gold = 0;
+    };
+    testing::expectKeyCases(Screen::enemyMenu, before, {drawn});
   }
 }
 
