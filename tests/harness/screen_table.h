@@ -1,7 +1,10 @@
-// A screen's answers checked as one table: each line typed at the screen's
-// prompt, what it prints below, whether it waits for a key, where it goes and
-// how it changes the game state. Rows are compared with the screen as the
-// CP437 codes of all 80 cells.
+// A screen's cases checked as one table, each run on a fresh session from a
+// given state. expectAnswers takes a line typed at the screen's prompt: what
+// it prints below, whether it waits for a key, where it goes and how it
+// changes the game state; its rows are compared as the CP437 codes of all
+// 80 cells. expectKeyCases takes the keys a screen reads, anywhere on the
+// screen: where it stops, rows as text, cells' colours, the state, and rigged
+// dice or the clears where a case needs them.
 #pragma once
 
 #include <gtest/gtest.h>
