@@ -1,28 +1,30 @@
-// Hosting for the public, on loopback, with the ready-made files of the SysOp
-// guide: the door script behind inetd and Debian's telnet server with the
-// telnet client in a real terminal, and behind sshd with the forced-command
-// snippet. A caller who goes away ends the game within a second.
-#include <arpa/inet.h>
-#include <fcntl.h>
+// Hosting as the SysOp guide sets it up: its own commands, run as root on
+// this machine, with the account and the directory it names; a new player
+// plays over each route and the entry must be in the guide's NAME.DAT. These
+// tests change the machine (a system user, /var/games, /etc), so they run
+// only where CI or KNUCKLEBOONDOCK_HOSTING_TESTS=1 is set, and undo what
+// they did. With KNUCKLEBOONDOCK_HOSTING_PREFIX=/usr they use the installed
+// packages (and leave the account and its directory to the packages);
+// otherwise they install this build with the guide's `cmake --install`.
+#include <grp.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/harness/temporary_directory.h"
+#include "tests/harness/hosting.h"
 #include "tests/harness/tmux.h"
 
 namespace {
@@ -31,81 +33,20 @@ using namespace kb::testing;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  for (auto waited = 0ms; waited < limit; waited += 20ms) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(20ms);
+const std::string account = "knuckleboondock";
+const fs::path gameDirectory = "/var/games/knuckleboondock";
+const fs::path sshdSnippet = "/etc/ssh/sshd_config.d/knuckleboondock.conf";
+const fs::path playerKeys = "/etc/ssh/knuckleboondock_authorized_keys";
+
+bool asked() {
+  for (const char* name : {"CI", "KNUCKLEBOONDOCK_HOSTING_TESTS"}) {
+    const char* value = std::getenv(name);
+    if (value && *value && std::string(value) != "0") return true;
   }
-  return condition();
+  return false;
 }
 
-// A listening TCP socket on 127.0.0.1 with a port the kernel chose.
-class Listener {
- public:
-  Listener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 4) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("no loopback socket");
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~Listener() { ::close(fd_); }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-  int fd() const { return fd_; }
-  int port() const { return port_; }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
-
-bool listening(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
-
-// A free port on loopback, for a server to take.
-int freePort() {
-  Listener probe;
-  return probe.port();
-}
-
-// One of the ready-made files of doc/examples, with the paths of an
-// installed system replaced by the test's own.
-std::string exampleFile(const std::string& name, const std::vector<std::pair<std::string, std::string>>& replacements) {
-  std::ifstream file(fs::path(KB_SOURCE_DIR) / "doc" / "examples" / name);
-  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  for (const auto& [from, to] : replacements) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-// Starts a server in the background with its messages in `log`.
-pid_t startServer(const std::vector<std::string>& command, const fs::path& log) {
-  const pid_t child = fork();
-  if (child != 0) return child;
-  const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(output, 1);
-  ::dup2(output, 2);
-  std::vector<char*> arguments;
-  for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
-  arguments.push_back(nullptr);
-  ::execv(arguments[0], arguments.data());
-  _exit(127);
-}
+bool accountExists() { return ::getpwnam(account.c_str()) != nullptr; }
 
 // The running games whose working directory is `directory`.
 std::vector<pid_t> gamesIn(const fs::path& directory) {
@@ -116,135 +57,206 @@ std::vector<pid_t> gamesIn(const fs::path& directory) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code ignored;
     if (fs::read_symlink(entry.path() / "cwd", ignored) != directory) continue;
-    const fs::path exe = fs::read_symlink(entry.path() / "exe", ignored);
-    if (exe.filename() != "knuckleboondock") continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string pid, comm, state;
-    stat >> pid >> comm >> state;
-    if (state != "Z") games.push_back(static_cast<pid_t>(std::stol(name)));
+    if (fs::read_symlink(entry.path() / "exe", ignored).filename() != "knuckleboondock") continue;
+    const std::vector<std::string> stat = processStat(name);
+    if (stat.size() > 3 && stat[3] != "Z") games.push_back(static_cast<pid_t>(std::stol(name)));
   }
   return games;
 }
 
-std::string fileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-class Hosting : public InTemporaryDirectory {
+class GuidedHosting : public ::testing::Test {
  protected:
   void SetUp() override {
-    InTemporaryDirectory::SetUp();
+    if (!asked()) GTEST_SKIP() << "changes the machine: runs where CI or KNUCKLEBOONDOCK_HOSTING_TESTS=1 is set";
+    if (::geteuid() != 0) GTEST_SKIP() << "the guide's commands are root's";
+    std::string pattern = (fs::temp_directory_path() / "kb_hosting_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    work_ = pattern;
+    // There is no systemd to reload here: the guide's systemctl lines are
+    // noted, and the test starts each server as its service would.
+    fs::create_directory(work_ / "bin");
+    std::ofstream(work_ / "bin" / "systemctl") << "#!/bin/sh\necho \"$*\" >>" << quoted((work_ / "systemctl.log").string())
+                                               << "\n";
+    fs::permissions(work_ / "bin" / "systemctl", fs::perms::owner_all);
     // Games whose server has gone come to this process, which reaps them.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    // The door script, playing in this directory.
-    doorScript_ = directory() / "knuckleboondock-door";
-    std::ofstream(doorScript_) << exampleFile("knuckleboondock-door", {{"/var/games/knuckleboondock", directory()},
-                                                                      {"/usr/games/knuckleboondock", binary}});
-    fs::permissions(doorScript_, fs::perms::owner_all);
+
+    if (const char* installed = std::getenv("KNUCKLEBOONDOCK_HOSTING_PREFIX"); installed && *installed) {
+      prefix_ = installed;
+      ASSERT_TRUE(fs::exists(prefix_ / "games" / "knuckleboondock")) << "nothing is installed in " << prefix_;
+      ASSERT_TRUE(accountExists()) << "the package did not make the account";
+    } else {
+      prefix_ = "/usr/local";
+      // Never take over a host that is really serving the game.
+      ASSERT_FALSE(accountExists()) << "the account " << account << " exists already; the test would remove it";
+      ASSERT_FALSE(fs::exists(gameDirectory)) << gameDirectory << " exists already; the test would remove it";
+      installedHere_ = true;
+      for (const char* made : {"games", "bin", "lib/knuckleboondock", "lib/systemd/system", "lib/systemd",
+                               "share/knuckleboondock/web", "share/knuckleboondock", "share/doc/knuckleboondock",
+                               "share/man/man6"})
+        if (!fs::exists(prefix_ / made)) madeDirectories_.push_back(prefix_ / made);
+      fs::create_directory_symlink(KB_BUILD_DIR, work_ / "build");
+      const Result install = runGuideStep("from-source", prefix_, work_, work_ / "bin");
+      ASSERT_EQ(install.status, 0) << install.output;
+    }
+    if (fs::exists("/etc/inetd.conf")) fs::copy_file("/etc/inetd.conf", work_ / "inetd.conf.before");
   }
+
   void TearDown() override {
-    for (pid_t game : gamesIn(directory())) ::kill(game, SIGKILL);
-    for (pid_t server : servers_) ::kill(server, SIGKILL);
+    if (work_.empty()) return;
+    for (pid_t server : servers_) ::kill(server, SIGTERM);
+    for (pid_t server : servers_) ::waitpid(server, nullptr, 0);
+    for (pid_t game : gamesIn(gameDirectory)) ::kill(game, SIGKILL);
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
-    InTemporaryDirectory::TearDown();
+    std::error_code ignored;
+    if (fs::exists(work_ / "inetd.conf.before")) fs::copy_file(work_ / "inetd.conf.before", "/etc/inetd.conf",
+                                                               fs::copy_options::overwrite_existing, ignored);
+    fs::remove(sshdSnippet, ignored);
+    fs::remove(playerKeys, ignored);
+    if (installedHere_) {
+      // What `cmake --install` put in place, then the account and its
+      // directory with every entry the tests made.
+      std::ifstream manifest(fs::path(KB_BUILD_DIR) / "install_manifest.txt");
+      for (std::string file; std::getline(manifest, file);) fs::remove(file, ignored);
+      for (const fs::path& made : madeDirectories_) fs::remove(made, ignored);
+      shell("userdel " + account + " 2>&1; groupdel " + account + " 2>/dev/null");
+      fs::remove_all(gameDirectory, ignored);
+    }
+    fs::remove_all(work_, ignored);
   }
 
-  // The client goes away without a word: the game must be gone within a
+  Result step(const std::string& name) { return runGuideStep(name, prefix_, work_, work_ / "bin"); }
+
+  // The entry a new player of that name and sex leaves, in the guide's
+  // NAME.DAT, which stays the group's and nobody else's.
+  void expectEntry(const std::string& name, const std::string& sex) {
+    const fs::path log = gameDirectory / "NAME.DAT";
+    ASSERT_TRUE(eventually([&] { return fileText(log).find(name) != std::string::npos; }, 5s))
+        << "no entry for " << name << " in " << log << ":\n"
+        << fileText(log);
+    EXPECT_NE(fileText(log).find("    " + name + " ******** " + sex + "  100   0 \r\n"), std::string::npos);
+    struct stat status {};
+    ASSERT_EQ(::stat(log.c_str(), &status), 0);
+    const group* owners = ::getgrgid(status.st_gid);
+    EXPECT_EQ(owners ? owners->gr_name : "", account);
+    EXPECT_EQ(status.st_mode & 0777, 0660u) << std::oct << (status.st_mode & 0777);
+  }
+
+  // A new player's whole game in `caller`'s terminal, from the title to the
+  // quit, then a second caller who hangs up: that game must be gone within a
   // second, as for a dropped carrier.
-  void expectHangUpEndsTheGame(Tmux& caller) {
-    const std::vector<pid_t> games = gamesIn(directory());
-    ASSERT_EQ(games.size(), 1u);
+  void playAndHangUp(const std::string& client, const std::string& name, const std::string& log) {
+    {
+      Tmux caller(80, 25, client);
+      ASSERT_TRUE(caller.toFirstMenu()) << caller.screen() << fileText(work_ / log);
+      EXPECT_EQ(caller.line(3), "                                ║KNUCKLEBOONDOCK║");
+      ASSERT_TRUE(caller.newCharacter(name, "f", "secret")) << caller.screen();
+      ASSERT_TRUE(caller.waitFor("[N]ag The Master"));
+      caller.text("q");
+      caller.keys("Enter");
+      ASSERT_TRUE(caller.waitFor("Are you sure (Y/N)?"));
+      caller.text("y");
+      caller.keys("Enter");
+      EXPECT_TRUE(eventually([&] { return gamesIn(gameDirectory).empty(); }, 5s));
+    }
+    expectEntry(name, "f");
+    EXPECT_EQ(fileText(gameDirectory / "NAME.DAT").find("secret"), std::string::npos);
+
+    Tmux caller(80, 25, client);
+    ASSERT_TRUE(caller.toFirstMenu()) << caller.screen();
+    ASSERT_EQ(gamesIn(gameDirectory).size(), 1u);
     caller.close();
-    EXPECT_TRUE(eventually([&] { return gamesIn(directory()).empty(); }, 1s)) << "the game outlived its caller";
+    EXPECT_TRUE(eventually([&] { return gamesIn(gameDirectory).empty(); }, 1s)) << "the game outlived its caller";
   }
 
+  fs::path work_;
+  fs::path prefix_;
+  bool installedHere_ = false;
+  std::vector<fs::path> madeDirectories_;  // by the install, innermost first
   std::vector<pid_t> servers_;
-  fs::path doorScript_;
 };
 
-TEST_F(Hosting, ANewPlayerPlaysThroughTelnetAndAHangUpEndsTheGame) {
+TEST_F(GuidedHosting, TheAccountIsTheGameAloneAndItsDirectoryTheGroups) {
+  const passwd* user = ::getpwnam(account.c_str());
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(fs::path(user->pw_shell), prefix_ / "lib/knuckleboondock/knuckleboondock-door");
+  EXPECT_EQ(fs::path(user->pw_dir), gameDirectory);
+  EXPECT_EQ(shell("passwd --status " + account + " | cut -d' ' -f2").output, "L\n") << "the password is not locked";
+  struct stat status {};
+  ASSERT_EQ(::stat(gameDirectory.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+  EXPECT_EQ(status.st_gid, user->pw_gid);
+  EXPECT_EQ(status.st_mode & 07777, 02770u) << std::oct << (status.st_mode & 07777);
+  // Any login of the account is the game: `su` gets the title, not a shell.
+  const Result login = shell("su " + account + " -c 'echo a shell' </dev/null 2>&1");
+  EXPECT_EQ(login.output.find("a shell"), std::string::npos) << login.output;
+  EXPECT_NE(login.output.find("Knuckleboondock"), std::string::npos) << login.output;
+}
+
+TEST_F(GuidedHosting, TheAccountScriptPutsRightAnOlderSetupAndKeepsEveryEntry) {
+  // What the earlier guide left: a directory of root's, a log of root's, and
+  // an account with no shell.
+  const std::string entries = "\x1b[35;1m    Old Timer ******** m  100   0 \r\n";
+  std::ofstream(gameDirectory / "NAME.DAT", std::ios::binary) << entries;
+  ASSERT_EQ(shell("chown root:root " + gameDirectory.string() + "/NAME.DAT " + gameDirectory.string() +
+                  " && chmod 755 " + gameDirectory.string() + " && chmod 644 " + gameDirectory.string() +
+                  "/NAME.DAT && usermod --shell /usr/sbin/nologin " + account)
+                .status,
+            0);
+  const Result again = shell(quoted((prefix_ / "lib/knuckleboondock/knuckleboondock-account").string()) + " 2>&1");
+  ASSERT_EQ(again.status, 0) << again.output;
+
+  EXPECT_EQ(fileText(gameDirectory / "NAME.DAT"), entries);
+  EXPECT_EQ(fs::path(::getpwnam(account.c_str())->pw_shell), prefix_ / "lib/knuckleboondock/knuckleboondock-door");
+  struct stat status {};
+  ASSERT_EQ(::stat(gameDirectory.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 02770u) << std::oct << (status.st_mode & 07777);
+  // The game's user may append to it again.
+  const Result appended = shell("su -s /bin/sh " + account + " -c 'echo more >>" + gameDirectory.string() +
+                                "/NAME.DAT' 2>&1");
+  EXPECT_EQ(appended.status, 0) << appended.output;
+  EXPECT_EQ(fileText(gameDirectory / "NAME.DAT"), entries + "more\n");
+}
+
+TEST_F(GuidedHosting, ANewPlayerQuitsOverTelnetIntoTheGuidesDirectory) {
   if (!fs::exists("/usr/sbin/telnetd") || !fs::exists("/usr/sbin/inetutils-inetd") ||
       shell("command -v telnet").status != 0)
     GTEST_SKIP() << "inetutils-telnetd, inetutils-inetd or telnet is not installed";
-  // The guide's inetd line, on a loopback port and as the test's own user.
-  const int port = freePort();
-  const fs::path config = directory() / "inetd.conf";
-  std::ofstream(config) << exampleFile("inetd.conf", {{"\n2323 ", "\n127.0.0.1:" + std::to_string(port) + " "},
-                                                      {"nowait knuckleboondock", "nowait root"},
-                                                      {"/usr/local/bin/knuckleboondock-door", doorScript_}});
-  servers_.push_back(startServer({"/usr/sbin/inetutils-inetd", "-d", "-p", directory() / "inetd.pid", config},
-                                 directory() / "inetd.log"));
-  ASSERT_TRUE(eventually([&] { return listening(port); }, 5s)) << fileText(directory() / "inetd.log");
-  const std::string client = "telnet 127.0.0.1 " + std::to_string(port);
-
-  {
-    Tmux caller(80, 25, client);
-    ASSERT_TRUE(caller.toFirstMenu()) << caller.screen();
-    EXPECT_EQ(caller.line(3), "                                ║KNUCKLEBOONDOCK║");
-    ASSERT_TRUE(caller.newCharacter("Telly Caller", "f", "secret")) << caller.screen();
-    ASSERT_TRUE(caller.waitFor("[N]ag The Master"));
-    caller.text("q");
-    caller.keys("Enter");
-    ASSERT_TRUE(caller.waitFor("Are you sure (Y/N)?"));
-    caller.text("y");
-    caller.keys("Enter");
-    EXPECT_TRUE(eventually([&] { return gamesIn(directory()).empty(); }, 5s));
-  }
-  const std::string log = fileText(directory() / "NAME.DAT");
-  EXPECT_NE(log.find("    Telly Caller ******** f  100   0 \r\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("secret"), std::string::npos);
-
-  Tmux caller(80, 25, client);
-  ASSERT_TRUE(caller.toFirstMenu()) << caller.screen();
-  expectHangUpEndsTheGame(caller);
+  const Result added = step("telnet-inetd");
+  ASSERT_EQ(added.status, 0) << added.output;
+  // The guide's reload, as inetd's service does it: inetd on its own file.
+  servers_.push_back(
+      startServer({"/usr/sbin/inetutils-inetd", "-d", "-p", (work_ / "inetd.pid").string(), "/etc/inetd.conf"},
+                  work_ / "inetd.log"));
+  ASSERT_TRUE(eventually([] { return listening(2323); }, 5s)) << fileText(work_ / "inetd.log");
+  playAndHangUp("telnet 127.0.0.1 2323", "Telly Caller", "inetd.log");
 }
 
-TEST_F(Hosting, AnSshAccountWithAForcedCommandPlaysAndAHangUpEndsTheGame) {
+TEST_F(GuidedHosting, ANewPlayerQuitsOverSshIntoTheGuidesDirectory) {
   if (!fs::exists("/usr/sbin/sshd") || shell("command -v ssh && command -v ssh-keygen").status != 0)
     GTEST_SKIP() << "openssh-server or openssh-client is not installed";
-  const fs::path keys = directory() / "keys";
-  fs::create_directory(keys);
-  ASSERT_EQ(shell("ssh-keygen -q -t ed25519 -N '' -f " + (keys / "host").string() + " && ssh-keygen -q -t ed25519 -N '' -f " +
-                  (keys / "caller").string() + " && cp " + (keys / "caller.pub").string() + " " +
-                  (keys / "authorized").string())
-                .status,
-            0);
-  // sshd wants its privilege-separation directory, which its service makes.
+  const Result configured = step("ssh");
+  ASSERT_EQ(configured.status, 0) << configured.output;
+  ASSERT_EQ(shell("ssh-keygen -q -t ed25519 -N '' -C player -f " + quoted((work_ / "player").string())).status, 0);
+  const Result player = step("ssh-player");
+  ASSERT_EQ(player.status, 0) << player.output;
+
+  // The guide's reload, as ssh's service starts sshd: the machine's own
+  // configuration, which includes the guide's file, on a port of the test's.
   fs::create_directories("/run/sshd");
-
-  // The guide's snippet, for the test's own user, included as Debian's
-  // sshd_config includes sshd_config.d, ahead of the settings of its own.
   const int port = freePort();
-  const fs::path snippet = keys / "knuckleboondock.conf";
-  std::ofstream(snippet) << exampleFile("sshd_config-knuckleboondock.conf",
-                                        {{"Match User knuckleboondock", "Match User root"},
-                                         {"/usr/local/bin/knuckleboondock-door", doorScript_}});
-  const fs::path config = keys / "sshd_config";
-  std::ofstream(config) << "Include " << snippet.string() << "\n"
-                        << "ListenAddress 127.0.0.1:" << port << "\n"
-                        << "HostKey " << (keys / "host").string() << "\n"
-                        << "PidFile none\n"
-                        << "AuthorizedKeysFile " << (keys / "authorized").string() << "\n"
-                        << "StrictModes no\n"
-                        << "UsePAM no\n"
-                        << "PasswordAuthentication no\n"
-                        << "KbdInteractiveAuthentication no\n"
-                        << "PermitRootLogin prohibit-password\n"
-                        << "AllowUsers root\n";
-  servers_.push_back(startServer({"/usr/sbin/sshd", "-D", "-e", "-f", config}, keys / "sshd.log"));
-
+  servers_.push_back(startServer({"/usr/sbin/sshd", "-D", "-e", "-o", "ListenAddress=127.0.0.1:" + std::to_string(port),
+                                  "-o", "PidFile=none"},
+                                 work_ / "sshd.log"));
+  ASSERT_TRUE(eventually([&] { return listening(port); }, 5s)) << fileText(work_ / "sshd.log");
   // Whatever command the caller asks for, the forced one runs.
-  const std::string client = "ssh -tt -p " + std::to_string(port) + " -i " + (keys / "caller").string() +
-                             " -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null"
-                             " -o LogLevel=ERROR root@127.0.0.1 /bin/sh";
-  ASSERT_TRUE(eventually([&] { return listening(port); }, 5s)) << fileText(keys / "sshd.log");
-  Tmux caller(80, 25, client);
-  ASSERT_TRUE(caller.toFirstMenu()) << caller.screen() << fileText(keys / "sshd.log");
-  EXPECT_EQ(caller.line(3), "                                ║KNUCKLEBOONDOCK║");
-  expectHangUpEndsTheGame(caller);
+  playAndHangUp("ssh -tt -p " + std::to_string(port) + " -i " + quoted((work_ / "player").string()) +
+                    " -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null"
+                    " -o LogLevel=ERROR " +
+                    account + "@127.0.0.1 /bin/sh",
+                "Essie Hatch", "sshd.log");
 }
 
 }  // namespace
