@@ -8,53 +8,17 @@
 // Exits 77 (skipped) when chromium or the npm packages are missing. Leaves its
 // screenshots in the working directory for a look.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-const skipped = 77;
+import {
+  check, eventually, findBrowser, launchBrowser, screenRows, toFirstMenu, waitForText,
+} from './browser_helpers.mjs';
+
 const [bridgeProgram, nodeModules] = process.argv.slice(2);
-// Generous bounds for what takes milliseconds, so a busy machine fails nothing.
-const patience = 10000;
 const gameLimit = 3;
-
-function findOnPath(names) {
-  for (const directory of (process.env.PATH || '').split(':')) {
-    for (const name of names) {
-      const candidate = path.join(directory, name);
-      if (existsSync(candidate)) return candidate;
-    }
-  }
-  return null;
-}
-
-const chromiumPath = findOnPath(['chromium', 'chromium-browser']);
-if (!chromiumPath) {
-  console.log('SKIPPED: no chromium on PATH (apt-get install chromium)');
-  process.exit(skipped);
-}
-let chromium;
-try {
-  ({ chromium } = createRequire(import.meta.url)(path.resolve(nodeModules, 'playwright-core')));
-} catch {
-  console.log(`SKIPPED: no playwright-core in ${nodeModules} (npm ci)`);
-  process.exit(skipped);
-}
-
-function check(condition, what) {
-  if (!condition) throw new Error(`failed: ${what}`);
-  console.log(`ok: ${what}`);
-}
-
-async function eventually(condition, limit = patience) {
-  const deadline = Date.now() + limit;
-  while (!(await condition())) {
-    if (Date.now() > deadline) return false;
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-  return true;
-}
+const browserFound = findBrowser(nodeModules);
 
 // The bridge's games, counted as the kernel lists its children.
 function gamesOf(pid) {
@@ -63,22 +27,6 @@ function gamesOf(pid) {
     count += readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).length;
   }
   return count;
-}
-
-// The terminal's 25 rows as text, from xterm.js's own buffer, without the
-// blanks at their ends (written blanks and erased cells look the same).
-function screenRows(page) {
-  return page.evaluate(() => {
-    const buffer = window.terminal.buffer.active;
-    const lines = [];
-    for (let y = 0; y < 25; ++y) lines.push((buffer.getLine(buffer.viewportY + y)?.translateToString() ?? '').trimEnd());
-    return lines;
-  });
-}
-
-async function waitForText(page, text) {
-  const found = await eventually(async () => (await screenRows(page)).some((row) => row.includes(text)));
-  if (!found) throw new Error(`the screen never showed "${text}":\n${(await screenRows(page)).join('\n')}`);
 }
 
 async function rowText(page, row) {
@@ -182,12 +130,6 @@ async function openGame(context) {
   return page;
 }
 
-async function toFirstMenu(page) {
-  await waitForText(page, '(Press Return To Continue)');
-  await page.keyboard.press('Enter');
-  await waitForText(page, 'Well:)');
-}
-
 const directory = mkdtempSync(path.join(tmpdir(), 'kb_browser_'));
 const bridge = spawn(bridgeProgram, [], {
   env: {
@@ -209,17 +151,7 @@ const address = await new Promise((resolve, reject) => {
   bridge.on('exit', () => reject(new Error(`knuckleboondock-web ended at start: ${text}`)));
 });
 
-const flags = [
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-// Chromium's sandbox cannot run as root; as anyone else it stays on.
-if (process.getuid() === 0) flags.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: flags });
+const browser = await launchBrowser(browserFound);
 
 let failed = false;
 try {
