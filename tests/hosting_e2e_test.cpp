@@ -37,6 +37,22 @@ const std::string account = "knuckleboondock";
 const fs::path gameDirectory = "/var/games/knuckleboondock";
 const fs::path sshdSnippet = "/etc/ssh/sshd_config.d/knuckleboondock.conf";
 const fs::path playerKeys = "/etc/ssh/knuckleboondock_authorized_keys";
+// What the guide's proxy step makes.
+const fs::path proxyFiles[] = {"/etc/nginx/sites-enabled/knuckleboondock", "/etc/nginx/sites-available/knuckleboondock",
+                               "/etc/ssl/private/knuckleboondock.key", "/etc/ssl/certs/knuckleboondock.pem",
+                               "/etc/systemd/system/knuckleboondock-web.service.d"};
+const std::string publicName = "games.example.org";
+
+// A whole entry of a new female player, as the game appends it.
+std::string newPlayersEntry(const std::string& name) {
+  return "\x1b[35;1m    " + name + " ******** f  100   0 \r\n\x1b[10;10m<---------===========--------->\r\n\x1b[0;0m\r\n";
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
 
 bool asked() {
   for (const char* name : {"CI", "KNUCKLEBOONDOCK_HOSTING_TESTS"}) {
@@ -115,6 +131,7 @@ class GuidedHosting : public ::testing::Test {
                                                                fs::copy_options::overwrite_existing, ignored);
     fs::remove(sshdSnippet, ignored);
     fs::remove(playerKeys, ignored);
+    for (const fs::path& file : proxyFiles) fs::remove_all(file, ignored);
     if (installedHere_) {
       // What `cmake --install` put in place, then the account and its
       // directory with every entry the tests made.
@@ -128,6 +145,35 @@ class GuidedHosting : public ::testing::Test {
   }
 
   Result step(const std::string& name) { return runGuideStep(name, prefix_, work_, work_ / "bin"); }
+
+  // The installed web front started as its unit and drop-ins say (the user,
+  // the directory, the umask and the environment; systemd's sandboxing is
+  // left to systemd-analyze's check of the unit), on `port`.
+  pid_t startWebFrontAsItsUnit(int port, const fs::path& log) {
+    std::vector<fs::path> units{prefix_ / "lib/systemd/system/knuckleboondock-web.service"};
+    const fs::path dropIns = "/etc/systemd/system/knuckleboondock-web.service.d";
+    if (fs::exists(dropIns))
+      for (const auto& entry : fs::directory_iterator(dropIns)) units.push_back(entry.path());
+    const auto settings = serviceSettings(units);
+    const auto one = [&](const std::string& key) {
+      const auto found = settings.find(key);
+      return found == settings.end() ? std::string() : found->second;
+    };
+    Launch launch;
+    launch.user = one("User");
+    launch.directory = one("WorkingDirectory");
+    launch.umask = static_cast<mode_t>(std::stoul(one("UMask"), nullptr, 8));
+    std::vector<std::string> environment{"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin"};
+    for (auto [at, end] = settings.equal_range("EnvironmentFile"); at != end; ++at) {
+      std::ifstream file(at->second.substr(at->second[0] == '-' ? 1 : 0));
+      for (std::string line; std::getline(file, line);)
+        if (!line.empty() && line[0] != '#') environment.push_back(line);
+    }
+    for (auto [at, end] = settings.equal_range("Environment"); at != end; ++at) environment.push_back(at->second);
+    environment.push_back("KNUCKLEBOONDOCK_WEB_PORT=" + std::to_string(port));
+    launch.environment = environment;
+    return startServer({one("ExecStart")}, log, launch);
+  }
 
   // The entry a new player of that name and sex leaves, in the guide's
   // NAME.DAT, which stays the group's and nobody else's.
@@ -257,6 +303,65 @@ TEST_F(GuidedHosting, ANewPlayerQuitsOverSshIntoTheGuidesDirectory) {
                     " -o LogLevel=ERROR " +
                     account + "@127.0.0.1 /bin/sh",
                 "Essie Hatch", "sshd.log");
+}
+
+TEST_F(GuidedHosting, TwoWebFrontsBehindTheGuidesProxyServeHttpsAndKeepEveryEntryWhole) {
+  const fs::path webFront = prefix_ / "games/knuckleboondock-web";
+  if (!fs::exists(webFront)) GTEST_SKIP() << "the web front is not installed";
+  if (shell("command -v nginx && command -v openssl && command -v curl && command -v node && command -v chromium")
+          .status != 0)
+    GTEST_SKIP() << "nginx, openssl, curl, node or chromium is not installed";
+  const Result proxied = step("proxy");
+  ASSERT_EQ(proxied.status, 0) << proxied.output;
+  // A second web front, as the guide says: one more server line.
+  const fs::path site = "/etc/nginx/sites-available/knuckleboondock";
+  std::string config = fileText(site);
+  const std::string second = "# server 127.0.0.1:8081;";
+  ASSERT_NE(config.find(second), std::string::npos);
+  config.replace(config.find(second), second.size(), "server 127.0.0.1:8081;");
+  std::ofstream(site) << config;
+
+  servers_.push_back(startWebFrontAsItsUnit(8080, work_ / "web-8080.log"));
+  servers_.push_back(startWebFrontAsItsUnit(8081, work_ / "web-8081.log"));
+  servers_.push_back(startServer({"/usr/sbin/nginx", "-g", "daemon off;"}, work_ / "nginx.log"));
+  for (int port : {8080, 8081, 443})
+    ASSERT_TRUE(eventually([&] { return listening(port); }, 10s))
+        << port << fileText(work_ / "web-8080.log") << fileText(work_ / "nginx.log");
+
+  // The bridge's rules hold behind the proxy: the public name is answered,
+  // another is not, and a WebSocket from another site's page is refused.
+  const auto status = [](const std::string& host, const std::string& extra = "") {
+    return shell("curl -sk -o /dev/null -w '%{http_code}' --resolve " + host + ":443:127.0.0.1 " + extra +
+                 " https://" + host + "/")
+        .output;
+  };
+  const std::string upgrade =
+      "-H 'Connection: Upgrade' -H 'Upgrade: websocket' -H 'Sec-WebSocket-Version: 13'"
+      " -H 'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==' --max-time 2";
+  const auto upgradeFrom = [&](const std::string& origin) {
+    return shell("curl -sk -o /dev/null -w '%{http_code}' --resolve " + publicName + ":443:127.0.0.1 " + upgrade +
+                 " -H 'Origin: " + origin + "' https://" + publicName + "/play")
+        .output;
+  };
+  EXPECT_EQ(status(publicName), "200");
+  EXPECT_EQ(status("elsewhere.example.net"), "403");
+  EXPECT_EQ(upgradeFrom("https://elsewhere.example.net"), "403");
+
+  // Players on both web fronts at once, quitting at the same moment.
+  constexpr int players = 6;
+  const Result played = shell("node " + quoted(fs::path(KB_SOURCE_DIR) / "tests/hosting_browser.mjs") + " " +
+                              quoted(KB_NODE_MODULES) + " " + publicName + " " + std::to_string(players) + " 2>&1");
+  if (played.status == 77) GTEST_SKIP() << played.output;
+  ASSERT_EQ(played.status, 0) << played.output << fileText(work_ / "nginx.log");
+
+  const std::string log = fileText(gameDirectory / "NAME.DAT");
+  for (int player = 1; player <= players; ++player) {
+    const std::string name = "Web Player " + std::to_string(player);
+    EXPECT_EQ(occurrences(log, newPlayersEntry(name)), 1u) << name << " in:\n" << log;
+  }
+  // Both web fronts had games.
+  for (const char* front : {"web-8080.log", "web-8081.log"})
+    EXPECT_NE(fileText(work_ / front).find("started"), std::string::npos) << front << ":\n" << fileText(work_ / front);
 }
 
 }  // namespace
