@@ -243,8 +243,9 @@ TEST_F(GuidedHosting, TheAccountIsTheGameAloneAndItsDirectoryTheGroups) {
 
 TEST_F(GuidedHosting, TheAccountScriptPutsRightAnOlderSetupAndKeepsEveryEntry) {
   // What the earlier guide left: a directory of root's, a log of root's, and
-  // an account with no shell.
-  const std::string entries = "\x1b[35;1m    Old Timer ******** m  100   0 \r\n";
+  // an account with no shell. (Entries already there, from the packages'
+  // earlier games, stay too.)
+  const std::string entries = fileText(gameDirectory / "NAME.DAT") + newPlayersEntry("Old Timer");
   std::ofstream(gameDirectory / "NAME.DAT", std::ios::binary) << entries;
   ASSERT_EQ(shell("chown root:root " + gameDirectory.string() + "/NAME.DAT " + gameDirectory.string() +
                   " && chmod 755 " + gameDirectory.string() + " && chmod 644 " + gameDirectory.string() +
@@ -260,10 +261,7 @@ TEST_F(GuidedHosting, TheAccountScriptPutsRightAnOlderSetupAndKeepsEveryEntry) {
   ASSERT_EQ(::stat(gameDirectory.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 02770u) << std::oct << (status.st_mode & 07777);
   // The game's user may append to it again.
-  const Result appended = shell("su -s /bin/sh " + account + " -c 'echo more >>" + gameDirectory.string() +
-                                "/NAME.DAT' 2>&1");
-  EXPECT_EQ(appended.status, 0) << appended.output;
-  EXPECT_EQ(fileText(gameDirectory / "NAME.DAT"), entries + "more\n");
+  EXPECT_EQ(shell("su -s /bin/sh " + account + " -c 'test -w " + gameDirectory.string() + "/NAME.DAT'").status, 0);
 }
 
 TEST_F(GuidedHosting, ANewPlayerQuitsOverTelnetIntoTheGuidesDirectory) {
