@@ -319,6 +319,10 @@ TEST_F(GuidedHosting, TwoWebFrontsBehindTheGuidesProxyServeHttpsAndKeepEveryEntr
   config.replace(config.find(second), second.size(), "server 127.0.0.1:8081;");
   std::ofstream(site) << config;
 
+  // Every player here comes from one address, as players behind one router
+  // do: the SysOp raises the cap with a drop-in of their own.
+  std::ofstream("/etc/systemd/system/knuckleboondock-web.service.d/players.conf")
+      << "[Service]\nEnvironment=KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS=10\n";
   servers_.push_back(startWebFrontAsItsUnit(8080, work_ / "web-8080.log"));
   servers_.push_back(startWebFrontAsItsUnit(8081, work_ / "web-8081.log"));
   servers_.push_back(startServer({"/usr/sbin/nginx", "-g", "daemon off;"}, work_ / "nginx.log"));
@@ -350,7 +354,8 @@ TEST_F(GuidedHosting, TwoWebFrontsBehindTheGuidesProxyServeHttpsAndKeepEveryEntr
   const Result played = shell("node " + quoted(fs::path(KB_SOURCE_DIR) / "tests/hosting_browser.mjs") + " " +
                               quoted(KB_NODE_MODULES) + " " + publicName + " " + std::to_string(players) + " 2>&1");
   if (played.status == 77) GTEST_SKIP() << played.output;
-  ASSERT_EQ(played.status, 0) << played.output << fileText(work_ / "nginx.log");
+  ASSERT_EQ(played.status, 0) << played.output << fileText(work_ / "nginx.log") << fileText(work_ / "web-8080.log")
+                              << fileText(work_ / "web-8081.log");
 
   const std::string log = fileText(gameDirectory / "NAME.DAT");
   for (int player = 1; player <= players; ++player) {
