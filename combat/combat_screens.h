@@ -2,7 +2,7 @@
 // escape from it, and the God fight.
 #pragma once
 
-#include "shell/screen_context.h"
+#include "core/screen_context.h"
 
 namespace kb {
 

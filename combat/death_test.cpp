@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "shell/settings.h"
+#include "console/screen/cp437.h"
+#include "settings/settings.h"
 #include "tests/harness/session.h"
 
 namespace kb {

@@ -1,7 +1,7 @@
 // The enemy menu, the hub of monster combat, and the healer's hut it opens.
 #include "combat/combat_screens.h"
-#include "console/cp437.h"
-#include "shell/screen_helpers.h"
+#include "console/screen/cp437.h"
+#include "core/screen_helpers.h"
 
 namespace kb {
 

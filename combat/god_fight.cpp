@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "combat/combat_screens.h"
-#include "shell/screen_helpers.h"
+#include "core/screen_helpers.h"
 
 namespace kb {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "combat/combat_screens.h"
-#include "shell/screen_helpers.h"
+#include "core/screen_helpers.h"
 
 namespace kb {
 

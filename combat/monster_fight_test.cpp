@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/number_format.h"
+#include "console/screen/number_format.h"
 #include "console/random.h"
 #include "tests/harness/session.h"
 

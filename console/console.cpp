@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "console/item_parser.h"
-#include "console/log_file.h"
+#include "console/input/item_parser.h"
+#include "console/log/log_file.h"
 
 namespace kb {
 

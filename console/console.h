@@ -10,19 +10,19 @@
 #include <string>
 #include <string_view>
 
-#include "console/clock.h"
-#include "console/colour.h"
-#include "console/graphics_renderer.h"
-#include "console/graphics_screen.h"
-#include "console/idle_limit.h"
-#include "console/key.h"
-#include "console/key_decoder.h"
-#include "console/line_editor.h"
-#include "console/number_format.h"
+#include "console/terminal/clock.h"
+#include "console/screen/colour.h"
+#include "console/graphics/graphics_renderer.h"
+#include "console/graphics/graphics_screen.h"
+#include "console/terminal/idle_limit.h"
+#include "console/input/key.h"
+#include "console/input/key_decoder.h"
+#include "console/input/line_editor.h"
+#include "console/screen/number_format.h"
 #include "console/random.h"
-#include "console/renderer.h"
-#include "console/screen_model.h"
-#include "console/terminal.h"
+#include "console/screen/renderer.h"
+#include "console/screen/screen_model.h"
+#include "console/terminal/terminal.h"
 
 namespace kb {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/clock.h"
+#include "console/terminal/clock.h"
 
 namespace kb {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/number_format.h"
+#include "console/screen/number_format.h"
 
 namespace kb {
 namespace {

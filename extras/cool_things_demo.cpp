@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "extras/extras_screens.h"
-#include "shell/screen_helpers.h"
+#include "core/screen_helpers.h"
 
 namespace kb {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "extras/extras_screens.h"
-#include "shell/screen_machine.h"
+#include "program/screen_machine.h"
 #include "tests/harness/ansi_screen.h"
 #include "tests/harness/recording_terminal.h"
 

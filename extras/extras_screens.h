@@ -1,7 +1,7 @@
 // The extras of the first menu: the graphics demo.
 #pragma once
 
-#include "shell/screen_context.h"
+#include "core/screen_context.h"
 
 namespace kb {
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/input/key_decoder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/line_editor.h"
-#include "console/screen_model.h"
+#include "console/input/line_editor.h"
+#include "console/screen/screen_model.h"
 
 namespace {
 

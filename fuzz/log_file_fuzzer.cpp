@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/log_file.h"
+#include "console/log/log_file.h"
 
 namespace {
 

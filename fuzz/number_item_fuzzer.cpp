@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/item_parser.h"
-#include "console/number_format.h"
+#include "console/input/item_parser.h"
+#include "console/screen/number_format.h"
 
 namespace {
 

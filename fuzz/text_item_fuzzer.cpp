@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/item_parser.h"
+#include "console/input/item_parser.h"
 
 namespace {
 

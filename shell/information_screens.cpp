@@ -1,6 +1,6 @@
 // The three read-only screens both menus offer: the instructions, the online
 // help and the list of players.
-#include "shell/screen_helpers.h"
+#include "core/screen_helpers.h"
 #include "shell/shell_screens.h"
 
 namespace kb {

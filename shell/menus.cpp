@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
-#include "shell/screen_helpers.h"
+#include "console/screen/cp437.h"
+#include "core/screen_helpers.h"
 #include "shell/shell_screens.h"
 
 namespace kb {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "console/screen/cp437.h"
 #include "console/random.h"
-#include "shell/screen_helpers.h"
+#include "core/screen_helpers.h"
 #include "shell/shell_screens.h"
 #include "tests/harness/session.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/screen_helpers.h"
+#include "core/screen_helpers.h"
 #include "shell/shell_screens.h"
 
 namespace kb {

@@ -2,7 +2,7 @@
 // the player log NAME.DAT and ends the program.
 #include <string>
 
-#include "shell/screen_helpers.h"
+#include "core/screen_helpers.h"
 #include "shell/shell_screens.h"
 
 namespace kb {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/cp437.h"
+#include "console/screen/cp437.h"
 #include "tests/harness/session.h"
 #include "tests/harness/temporary_directory.h"
 

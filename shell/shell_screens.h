@@ -2,7 +2,7 @@
 // menus, quitting and the information screens.
 #pragma once
 
-#include "shell/screen_context.h"
+#include "core/screen_context.h"
 
 namespace kb {
 

@@ -1,6 +1,6 @@
 // The title screen: the first screen of a run. It gives the game state its
 // start values, shows the game's name and waits for Enter.
-#include "shell/screen_helpers.h"
+#include "core/screen_helpers.h"
 #include "shell/shell_screens.h"
 
 namespace kb {

@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
-#include "shell/game_state.h"
-#include "shell/screen.h"
-#include "shell/screen_context.h"
-#include "shell/screen_machine.h"
-#include "shell/settings.h"
+#include "console/screen/cp437.h"
+#include "core/game_state.h"
+#include "core/screen.h"
+#include "core/screen_context.h"
+#include "program/screen_machine.h"
+#include "settings/settings.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

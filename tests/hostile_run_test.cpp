@@ -6,6 +6,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ioctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,18 +42,41 @@ bool sameModes(const termios& a, const termios& b) {
 // own as a shell's job would be. Everything it writes is collected.
 class GameOnPty {
  public:
-  GameOnPty() {
+  // Core files as the game's user has them set, or allowed at any size.
+  enum class CoreFiles { asSet, unlimited };
+  // A job of the test's own session, whose keys raise no signals; or a login
+  // of its own, where the pseudo-terminal is the controlling terminal and
+  // Ctrl-C and Ctrl-\ typed there become signals as soon as the terminal's
+  // modes let them.
+  enum class Session { job, login };
+  struct Setup {
+    std::string directory = "/tmp";
+    CoreFiles cores = CoreFiles::asSet;
+    Session session = Session::job;
+  };
+
+  GameOnPty() : GameOnPty(Setup{}) {}
+  explicit GameOnPty(const Setup& setup) {
     const winsize window{25, 80, 0, 0};
     if (openpty(&master_, &slave_, nullptr, nullptr, &window) != 0) return;
     tcgetattr(slave_, &original_);
     child_ = fork();
     if (child_ == 0) {
-      setpgid(0, 0);
+      if (setup.session == Session::login) {
+        setsid();
+        ioctl(slave_, TIOCSCTTY, 0);
+      } else {
+        setpgid(0, 0);
+      }
       dup2(slave_, STDIN_FILENO);
       dup2(slave_, STDOUT_FILENO);
       const int devNull = open("/dev/null", O_WRONLY);
       dup2(devNull, STDERR_FILENO);
-      if (chdir("/tmp") != 0) _exit(97);
+      if (setup.cores == CoreFiles::unlimited) {
+        const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_CORE, &any);
+      }
+      if (chdir(setup.directory.c_str()) != 0) _exit(97);
       execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
       _exit(98);
     }
@@ -90,6 +118,21 @@ class GameOnPty {
   }
   void type(const std::string& bytes) {
     if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE() << "typing";
+  }
+  // Types `bytes` over and over, as fast as the terminal takes them, until
+  // the game has ended; returns its wait status.
+  int typeUntilEnded(const std::string& bytes) {
+    const int flags = fcntl(master_, F_GETFL);
+    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    int status = 0;
+    while (waitpid(child_, &status, WNOHANG) == 0) {
+      if (::write(master_, bytes.data(), bytes.size()) < 0 && errno != EAGAIN) break;
+      std::this_thread::sleep_for(200us);
+    }
+    if (!reaped_ && waitpid(child_, &status, WNOHANG) == 0) waitpid(child_, &status, 0);
+    reaped_ = true;
+    fcntl(master_, F_SETFL, flags);
+    return status;
   }
   // Waits (up to a generous limit) until `text` has been written at or
   // after `from`; returns where it ends, or nothing.
@@ -259,6 +302,109 @@ TEST(HostileRun, AStopWithOutputBackedUpEndsWithinASecond) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_LT(took, 1s);
   }
+}
+
+// A caller who answers the quit prompt and goes on pressing Ctrl-\\ and
+// Ctrl-C: once the terminal has its own modes back those keys are signals,
+// and none of them may turn the end into a kill or leave a core file (which
+// would hold the player's password).
+TEST(HostileRun, KeysPressedWhileTheGameEndsNeverKillIt) {
+  struct Road {
+    const char* name;
+    bool withCharacter;
+  };
+  for (const Road road : {Road{"the first menu's quit", false}, Road{"the main menu's quit", true}}) {
+    for (int run = 0; run < 10; ++run) {
+      SCOPED_TRACE(std::string(road.name) + ", run " + std::to_string(run));
+      std::string pattern = (std::filesystem::temp_directory_path() / "kb_quit_XXXXXX").string();
+      ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+      const std::filesystem::path directory = pattern;
+      {
+        GameOnPty game({directory.string(), GameOnPty::CoreFiles::unlimited, GameOnPty::Session::login});
+        ASSERT_TRUE(toFirstMenu(game));
+        if (road.withCharacter) {
+          game.type("n\r");
+          ASSERT_TRUE(game.waitFor("(M/F)?"));
+          game.type("m");
+          ASSERT_TRUE(game.waitFor("What is your name:"));
+          game.type("Rex\r");
+          ASSERT_TRUE(game.waitFor("(Y/N)?"));
+          game.type("y");
+          for (const char* prompt : {"What is your password:", "Could you repeat that:"}) {
+            ASSERT_TRUE(game.waitFor(prompt));
+            game.type("pw\r");
+          }
+          ASSERT_TRUE(game.waitFor("<Press any key to Continue>"));
+          game.type(" ");
+          ASSERT_TRUE(game.waitFor("Knuckleboondock"));
+        }
+        game.type("q\r");
+        ASSERT_TRUE(game.waitFor("Are you sure (Y/N)? "));
+        game.type("y\r");
+        const int status = game.typeUntilEnded(std::string(64, '\x1c') + std::string(64, '\x03'));
+        ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "stopped");
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(sameModes(game.modes(), game.modesAtStart()));
+      }
+      for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        EXPECT_EQ(entry.path().filename(), "NAME.DAT") << "left behind: " << entry.path();
+      }
+      EXPECT_EQ(std::filesystem::exists(directory / "NAME.DAT"), road.withCharacter);
+      std::filesystem::remove_all(directory);
+    }
+  }
+}
+
+// Every node of a BBS runs as one user, so any of them could otherwise attach
+// to another's game and read the password it holds. The check runs as a user
+// without CAP_SYS_PTRACE (root is dropped to nobody), from the game's parent,
+// and attaching to a plain child of the same user shows that attaching works
+// at all there.
+TEST(HostileRun, NoOtherProcessOfTheUserMayAttachToTheGame) {
+  enum Outcome { refused = 0, attached = 1, controlFailed = 2, setupFailed = 3, otherError = 4 };
+  const pid_t tracer = fork();
+  ASSERT_GE(tracer, 0);
+  if (tracer == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(setupFailed);
+    // Changing user made this process undumpable, and its children with it;
+    // the game's exec would make it dumpable again but for its own doing.
+    prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+    const pid_t plain = fork();
+    if (plain == 0) {
+      pause();
+      _exit(0);
+    }
+    const bool controlAttached = ptrace(PTRACE_ATTACH, plain, nullptr, nullptr) == 0;
+    kill(plain, SIGKILL);
+    waitpid(plain, nullptr, 0);
+    if (!controlAttached) _exit(controlFailed);
+
+    int keys[2];
+    int screen[2];
+    if (pipe(keys) != 0 || pipe(screen) != 0) _exit(setupFailed);
+    const pid_t game = fork();
+    if (game == 0) {
+      dup2(keys[0], STDIN_FILENO);
+      dup2(screen[1], STDOUT_FILENO);
+      if (chdir("/tmp") != 0) _exit(97);
+      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    close(screen[1]);
+    // The title has been sent: the game is past its start.
+    char first = 0;
+    if (::read(screen[0], &first, 1) != 1) _exit(setupFailed);
+    const bool gameAttached = ptrace(PTRACE_ATTACH, game, nullptr, nullptr) == 0;
+    const int error = errno;
+    kill(game, SIGKILL);
+    waitpid(game, nullptr, 0);
+    if (gameAttached) _exit(attached);
+    _exit(error == EPERM ? refused : otherError);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(tracer, &status, 0), tracer);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), refused) << "1: attached; 2: no attaching here at all; 3: set-up; 4: not EPERM";
 }
 
 }  // namespace

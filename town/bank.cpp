@@ -2,8 +2,8 @@
 // of a run with its roll of ten.
 #include <string_view>
 
-#include "console/cp437.h"
-#include "shell/screen_helpers.h"
+#include "console/screen/cp437.h"
+#include "core/screen_helpers.h"
 #include "town/town_screens.h"
 
 namespace kb {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/number_format.h"
+#include "console/screen/number_format.h"
 #include "tests/harness/session.h"
 
 namespace kb {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/screen_helpers.h"
+#include "core/screen_helpers.h"
 #include "town/town_screens.h"
 
 namespace kb {

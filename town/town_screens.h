@@ -2,7 +2,7 @@
 // master and the toilet.
 #pragma once
 
-#include "shell/screen_context.h"
+#include "core/screen_context.h"
 
 namespace kb {
 

@@ -14,8 +14,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
-#include "shell/settings.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
+#include "settings/settings.h"
 #include "web/bridge.h"
 #include "web/web_settings.h"
 

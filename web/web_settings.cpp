@@ -7,7 +7,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace kb::web {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "tests/harness/temporary_directory.h"
 
 namespace {

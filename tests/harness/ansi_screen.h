@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/terminal.h"
+#include "console/screen/cp437.h"
+#include "console/terminal/terminal.h"
 
 namespace kb::testing {
 

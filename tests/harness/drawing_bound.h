@@ -11,15 +11,15 @@
 #include <string>
 #include <utility>
 
-#include "console/colour.h"
-#include "console/cp437.h"
-#include "console/screen_model.h"
-#include "console/terminal.h"
+#include "console/screen/colour.h"
+#include "console/screen/cp437.h"
+#include "console/screen/screen_model.h"
+#include "console/terminal/terminal.h"
 
 namespace kb::testing {
 
 // The bound is counted, not built: each step costs what its shortest form in
-// the renderer's vocabulary costs (see the list in console/renderer.cpp),
+// the renderer's vocabulary costs (see the list in console/screen/renderer.cpp),
 // and the cells are drawn in reading order. Nothing beyond that vocabulary is
 // assumed of the terminal, except that an erase of the display leaves the
 // cursor where it was.

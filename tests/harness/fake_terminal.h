@@ -11,8 +11,8 @@
 #include <utility>
 #include <variant>
 
-#include "console/clock.h"
-#include "console/terminal.h"
+#include "console/terminal/clock.h"
+#include "console/terminal/terminal.h"
 
 namespace kb::testing {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "console/screen/cp437.h"
 #include "console/random.h"
-#include "shell/game_state.h"
-#include "shell/screen.h"
-#include "shell/screen_context.h"
-#include "shell/screen_machine.h"
-#include "shell/settings.h"
+#include "core/game_state.h"
+#include "core/screen.h"
+#include "core/screen_context.h"
+#include "program/screen_machine.h"
+#include "settings/settings.h"
 #include "tests/harness/fake_terminal.h"
 
 namespace kb::testing {

@@ -2,7 +2,7 @@
 // the bartender, the drunk and the food.
 #pragma once
 
-#include "shell/screen_context.h"
+#include "core/screen_context.h"
 
 namespace kb {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "console/screen/cp437.h"
 #include "tests/harness/session.h"
 
 namespace kb::testing {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
-#include "shell/screen_helpers.h"
+#include "console/screen/cp437.h"
+#include "core/screen_helpers.h"
 #include "town/bar/bar_screens.h"
 
 namespace kb {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/screen_helpers.h"
+#include "core/screen_helpers.h"
 #include "town/bar/bar_test.h"
 
 namespace kb {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/screen_helpers.h"
+#include "core/screen_helpers.h"
 #include "town/bar/bar_screens.h"
 
 namespace kb {

@@ -1,0 +1,315 @@
+// The graphics renderer. Besides what renderer.cpp lists, the graphics mode
+// sends:
+//
+//   ESC [ c                  Primary Device Attributes request, once, when
+//                            the console asks whether sixels can be shown
+//   ESC [ ? 25 l             cursor hidden while the graphics screen shows
+//   ESC [ ? 7 l              autowrap off, so a picture's last cell never
+//                            scrolls the display
+//   ESC [ 0 ; 97 ; 40 m      bright white on black (ESC [ 0 ; 1 ; 37 ; 40 m
+//                            in CP437 mode, bold for bright)
+//   ESC [ 2 J                erase the display, at the start and after the
+//                            bitmap was cleared
+//   ESC [ r ; c H            cursor position (ESC [ r H for column 1, ESC [ H
+//                            before each sixel image)
+//   ESC P 9 ; 1 q ... ESC \  a sixel image: square pixels (9), the pixels
+//                            not drawn left as they are (1); inside it
+//                            " 1 ; 1 ; 640 ; 200 (raster: 1:1, 640 x 200),
+//                            # 1 ; 2 ; 100 ; 100 ; 100 and # 1 (colour 1 is
+//                            white, and selected), sixel data ? to ~ with
+//                            ! n for repeats, - for the next band of six rows
+//   ESC [ ? 25 h             cursor shown again on the way back to text
+//
+// and the character picture's glyphs: braille (U+2800-U+28FF) as UTF-8, or
+// the CP437 bytes of ░ ▒ ▓ █ ▄ ▌ ▐ ▀.
+//
+// A sixel image adds the pixels set since the last one on top of it, at the
+// same place and size, so each frame carries only the new pixels; a bitmap
+// that lost pixels (a clear) is erased and sent again whole.
+#include "console/graphics/graphics_renderer.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace kb {
+namespace {
+
+constexpr int columns = 80;
+constexpr int pictureRows = 25;
+constexpr int cellPixels = 8;
+constexpr int bandRows = 6;
+
+constexpr std::uint8_t lightShade = 0xB0;
+constexpr std::uint8_t mediumShade = 0xB1;
+constexpr std::uint8_t darkShade = 0xB2;
+constexpr std::uint8_t fullBlock = 0xDB;
+constexpr std::uint8_t lowerHalf = 0xDC;
+constexpr std::uint8_t leftHalf = 0xDD;
+constexpr std::uint8_t rightHalf = 0xDE;
+constexpr std::uint8_t upperHalf = 0xDF;
+
+// The eight pixels of row y that fall in cell column `column`, pixel 0 in bit 0.
+std::uint8_t cellByte(const GraphicsScreen::Pixels& pixels, int y, int column) {
+  const std::uint64_t word = pixels[static_cast<std::size_t>(y * GraphicsScreen::wordsPerRow + column / 8)];
+  return static_cast<std::uint8_t>(word >> ((column % 8) * 8));
+}
+
+char32_t brailleGlyph(const std::array<std::uint8_t, cellPixels>& lines) {
+  // Dots 1-2-3-7 run down the left column, 4-5-6-8 down the right; each dot
+  // is four pixels wide and two tall.
+  static constexpr std::uint8_t leftDots[4] = {0x01, 0x02, 0x04, 0x40};
+  static constexpr std::uint8_t rightDots[4] = {0x08, 0x10, 0x20, 0x80};
+  unsigned dots = 0;
+  for (int dot = 0; dot < 4; ++dot) {
+    const auto both = static_cast<unsigned>(lines[static_cast<std::size_t>(2 * dot)] |
+                                            lines[static_cast<std::size_t>(2 * dot + 1)]);
+    if (both & 0x0FU) dots |= leftDots[dot];
+    if (both & 0xF0U) dots |= rightDots[dot];
+  }
+  return dots == 0 ? U' ' : static_cast<char32_t>(0x2800 + dots);
+}
+
+char32_t blockGlyph(const std::array<std::uint8_t, cellPixels>& lines) {
+  int top = 0;
+  int bottom = 0;
+  int left = 0;
+  int right = 0;
+  unsigned columnsUsed = 0;
+  int rowsUsed = 0;
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    (line < 4 ? top : bottom) += std::popcount(lines[line]);
+    left += std::popcount(static_cast<std::uint8_t>(lines[line] & 0x0FU));
+    right += std::popcount(static_cast<std::uint8_t>(lines[line] & 0xF0U));
+    columnsUsed |= lines[line];
+    rowsUsed += lines[line] != 0 ? 1 : 0;
+  }
+  const int count = top + bottom;
+  if (count == 0) return U' ';
+  // Where most of a cell's pixels keep to one half, it shows as that half
+  // block: a flat stretch of outline as an upper or lower half, a steep one
+  // as a left or right half. What spreads over the cell shows as a shade by
+  // how many of its 64 pixels are set, so rings that crowd a cell stay apart
+  // from the ones that only cross it.
+  const auto outweighs = [](int one, int other) { return one >= 3 * other; };
+  const bool steep = rowsUsed > std::popcount(columnsUsed);
+  const bool upright = outweighs(top, bottom) || outweighs(bottom, top);
+  const bool sideways = outweighs(left, right) || outweighs(right, left);
+  if (upright && !(sideways && steep)) return top > bottom ? upperHalf : lowerHalf;
+  if (sideways) return left > right ? leftHalf : rightHalf;
+  if (count >= 40) return fullBlock;
+  if (count >= 24) return darkShade;
+  if (count >= 12) return mediumShade;
+  return lightShade;
+}
+
+void appendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+}  // namespace
+
+std::optional<DeviceAttributes> findDeviceAttributes(std::string_view bytes) {
+  for (std::size_t start = bytes.find("\x1b[?"); start != std::string_view::npos;
+       start = bytes.find("\x1b[?", start + 1)) {
+    std::size_t at = start + 3;
+    int parameter = 0;
+    int index = 0;
+    bool sixel = false;
+    while (at < bytes.size() && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) {
+      if (bytes[at] == ';') {
+        // The first parameter is the terminal's class; the attributes follow.
+        if (index > 0 && parameter == 4) sixel = true;
+        parameter = 0;
+        ++index;
+      } else {
+        parameter = std::min(parameter * 10 + (bytes[at] - '0'), 10000);
+      }
+      ++at;
+    }
+    if (at < bytes.size() && bytes[at] == 'c') {
+      if (index > 0 && parameter == 4) sixel = true;
+      return DeviceAttributes{start, at + 1 - start, sixel};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string sixelImage(const GraphicsScreen::Pixels& pixels) {
+  std::string out = "\x1bP9;1q\"1;1;640;200#1;2;100;100;100#1";
+  std::array<std::uint8_t, GraphicsScreen::width> sixels{};
+  int bandsToMove = 0;
+  for (int top = 0; top < GraphicsScreen::height; top += bandRows) {
+    sixels.fill(0);
+    int end = 0;  // one past the last column with a pixel
+    for (int line = 0; line < bandRows && top + line < GraphicsScreen::height; ++line) {
+      for (int word = 0; word < GraphicsScreen::wordsPerRow; ++word) {
+        for (std::uint64_t bits = pixels[static_cast<std::size_t>((top + line) * GraphicsScreen::wordsPerRow + word)];
+             bits != 0; bits &= bits - 1) {
+          const int x = word * 64 + std::countr_zero(bits);
+          sixels[static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1U << line);
+          end = std::max(end, x + 1);
+        }
+      }
+    }
+    if (end == 0) {
+      ++bandsToMove;
+      continue;
+    }
+    out.append(static_cast<std::size_t>(bandsToMove), '-');
+    bandsToMove = 1;
+    for (int x = 0; x < end;) {
+      const std::uint8_t value = sixels[static_cast<std::size_t>(x)];
+      int run = 1;
+      while (x + run < end && sixels[static_cast<std::size_t>(x + run)] == value) ++run;
+      const char sixel = static_cast<char>('?' + value);
+      if (run > 3) {
+        out += '!';
+        appendNumber(out, run);
+        out += sixel;
+      } else {
+        out.append(static_cast<std::size_t>(run), sixel);
+      }
+      x += run;
+    }
+  }
+  out += "\x1b\\";
+  return out;
+}
+
+std::vector<char32_t> characterPicture(const GraphicsScreen& screen, Charset charset, int rows) {
+  rows = std::clamp(rows, 1, pictureRows);
+  const int offset = (GraphicsScreen::height - rows * cellPixels) / 2;
+  std::vector<char32_t> cells(static_cast<std::size_t>(rows * columns), U' ');
+  std::array<std::uint8_t, cellPixels> lines{};
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      for (int line = 0; line < cellPixels; ++line)
+        lines[static_cast<std::size_t>(line)] = cellByte(screen.pixels(), offset + row * cellPixels + line, column);
+      cells[static_cast<std::size_t>(row * columns + column)] =
+          charset == Charset::utf8 ? brailleGlyph(lines) : blockGlyph(lines);
+    }
+  }
+  return cells;
+}
+
+GraphicsRenderer::GraphicsRenderer(Terminal& terminal) : terminal_(terminal), charset_(terminal.charset()) {}
+
+void GraphicsRenderer::begin(GraphicsForm form) {
+  form_ = form;
+  active_ = true;
+  resized();
+}
+
+void GraphicsRenderer::resized() {
+  // Without a size (a pipe or a socket), the 24 rows every terminal has.
+  const auto size = terminal_.size();
+  rows_ = size ? std::clamp(size->rows, 1, pictureRows) : pictureRows - 1;
+  shownKnown_ = false;
+}
+
+void GraphicsRenderer::end() {
+  if (!active_) return;
+  active_ = false;
+  terminal_.write("\x1b[?25h");
+}
+
+void GraphicsRenderer::render(const GraphicsScreen& screen) {
+  if (!active_ || (shownKnown_ && screen.version() == shownVersion_)) return;
+  std::string out;
+  if (!shownKnown_) {
+    out += "\x1b[?25l\x1b[?7l";
+    out += charset_ == Charset::utf8 ? "\x1b[0;97;40m" : "\x1b[0;1;37;40m";
+    out += "\x1b[2J";
+    shownPixels_.fill(0);
+    shownCells_.assign(static_cast<std::size_t>(rows_ * columns), U' ');
+    cursor_.reset();
+    shownKnown_ = true;
+  }
+  if (form_ == GraphicsForm::sixel) {
+    renderSixel(screen, out);
+  } else {
+    renderPicture(screen, out);
+  }
+  shownVersion_ = screen.version();
+  if (!out.empty()) terminal_.write(out);
+}
+
+void GraphicsRenderer::renderSixel(const GraphicsScreen& screen, std::string& out) {
+  const GraphicsScreen::Pixels& pixels = screen.pixels();
+  GraphicsScreen::Pixels added{};
+  bool adds = false;
+  bool removes = false;
+  for (std::size_t word = 0; word < pixels.size(); ++word) {
+    added[word] = pixels[word] & ~shownPixels_[word];
+    adds = adds || added[word] != 0;
+    removes = removes || (shownPixels_[word] & ~pixels[word]) != 0;
+  }
+  if (removes) {
+    // Transparent pixels cannot take a pixel away: start again from black.
+    out += "\x1b[2J";
+    added = pixels;
+    adds = true;
+  }
+  if (!adds) return;
+  out += "\x1b[H";
+  out += sixelImage(added);
+  shownPixels_ = pixels;
+  // Where a terminal leaves the cursor after an image differs.
+  cursor_.reset();
+}
+
+void GraphicsRenderer::renderPicture(const GraphicsScreen& screen, std::string& out) {
+  const std::vector<char32_t> cells = characterPicture(screen, charset_, rows_);
+  const auto size = terminal_.size();
+  const int shownColumns = size ? std::min(size->columns, columns) : columns;
+  for (int row = 1; row <= rows_; ++row) {
+    const char32_t* wanted = cells.data() + (row - 1) * columns;
+    char32_t* shown = shownCells_.data() + (row - 1) * columns;
+    for (int column = 1; column <= shownColumns;) {
+      if (wanted[column - 1] == shown[column - 1]) {
+        ++column;
+        continue;
+      }
+      // A run of changes; two unchanged cells inside it cost less printed
+      // again than jumped over.
+      int end = column;
+      for (int probe = column + 1; probe <= shownColumns && probe - end <= 3; ++probe)
+        if (wanted[probe - 1] != shown[probe - 1]) end = probe;
+      moveTo(row, column, out);
+      for (int c = column; c <= end; ++c) {
+        appendGlyph(wanted[c - 1], out);
+        shown[c - 1] = wanted[c - 1];
+      }
+      // With autowrap off the cursor stays in the last column.
+      if (end < shownColumns) {
+        cursor_ = std::pair{row, end + 1};
+      } else {
+        cursor_.reset();
+      }
+      column = end + 1;
+    }
+  }
+}
+
+void GraphicsRenderer::moveTo(int row, int column, std::string& out) {
+  if (cursor_ && cursor_->first == row && cursor_->second == column) return;
+  out += "\x1b[";
+  appendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    appendNumber(out, column);
+  }
+  out += 'H';
+  cursor_ = std::pair{row, column};
+}
+
+void GraphicsRenderer::appendGlyph(char32_t glyph, std::string& out) const {
+  if (charset_ == Charset::cp437 || glyph < 0x80) {
+    out += static_cast<char>(glyph);
+    return;
+  }
+  // Braille lies in U+0800-U+FFFF: three bytes of UTF-8.
+  out += static_cast<char>(0xE0 | (glyph >> 12));
+  out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+  out += static_cast<char>(0x80 | (glyph & 0x3F));
+}
+
+}  // namespace kb

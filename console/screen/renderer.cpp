@@ -1,0 +1,513 @@
+// The ANSI renderer. Everything the game sends to a terminal is listed here:
+//
+//   ESC [ <attributes> m     colour, only when the next glyph's colour differs
+//                            from the terminal's. The foreground is 30-37; its
+//                            bright half is 90-97 in UTF-8 mode and bold (1)
+//                            with 30-37 in CP437 mode; 5 makes it blink, and
+//                            in UTF-8 mode 25 stops the blinking. In CP437
+//                            mode nothing but 0 takes bold or blinking away.
+//                            Each sequence holds only what changes, except
+//                            that one starting with 0 (reset) names the whole
+//                            colour and ends with 40, a black background.
+//   ESC [ r ; c H            cursor position (ESC [ r H for column 1, ESC [ H
+//                            for the top left corner)
+//   ESC [ n A / B / C / D    cursor up / down / forward / back n (ESC [ A
+//                            and so on for one)
+//   BS                       cursor back one column
+//   CR                       cursor to column 1
+//   LF                       cursor one row down, sent only in column 1 (after
+//                            CR), so a terminal that reads it as CR LF agrees
+//   ESC [ 2 J                erase the display (on black)
+//   ESC [ J                  erase from the cursor to the end of the display
+//   ESC [ K                  erase the rest of a row (on black)
+//   LF on row 24             scroll rows 1-24 up by one
+//   ESC [ 1 ; 24 r           scroll region rows 1-24, so row 25 is never touched
+//   ESC [ ? 7 l / h          autowrap off while playing, back on at the end
+//   ESC [ r                  scroll region reset at the end
+//   ESC [ 0 m                colours reset at the end
+//   ESC [ ? 25 h             cursor shown at the end
+//
+// and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
+// A terminal too small for the game gets ESC [ 0 m, ESC [ ? 7 h, ESC [ H and
+// ESC [ 2 J, then a line of plain text asking for a larger one. The graphics
+// mode's own sequences (sixels, the character picture) are listed in
+// graphics_renderer.cpp.
+// A frame sends only the cells that changed, in reading order, and gets from
+// one to the next by the cheapest of these moves, or by printing again the
+// cells in between when that is cheaper still.
+#include "console/screen/renderer.h"
+
+#include <algorithm>
+
+#include "console/screen/cp437.h"
+
+namespace kb {
+namespace {
+
+constexpr int columns = ScreenModel::columns;
+constexpr int textRows = ScreenModel::textRows;
+constexpr Cell blank{};
+
+// CGA colour order (blue before red) to ANSI colour order.
+constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A blank looks the same in any colour: the background is always black.
+bool looksSame(const Cell& a, const Cell& b) { return a.code == b.code && (a.code == ' ' || a.colour == b.colour); }
+
+int digitCount(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+void appendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+int cursorPositionCost(int row, int column) {
+  if (row == 1 && column == 1) return 3;
+  return 3 + digitCount(row) + (column == 1 ? 0 : 1 + digitCount(column));
+}
+
+std::string cursorPosition(int row, int column) {
+  std::string out = "\x1b[";
+  if (row != 1 || column != 1) appendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    appendNumber(out, column);
+  }
+  out += 'H';
+  return out;
+}
+
+const std::array<std::string, 256>& utf8Glyphs() {
+  static const auto table = [] {
+    std::array<std::string, 256> glyphs;
+    for (int code = 0; code < 256; ++code)
+      glyphs[static_cast<std::size_t>(code)] = cp437ToUtf8(static_cast<std::uint8_t>(code));
+    return glyphs;
+  }();
+  return table;
+}
+
+int foregroundParameter(Colour colour, Charset charset) {
+  const int base = ansiColour[colour.base() & 7];
+  return colour.bright() && charset == Charset::utf8 ? 90 + base : 30 + base;
+}
+
+// One frame's bytes, built on a copy of the picture so that the renderer can
+// build several ways to the same screen and send the shortest.
+class Frame {
+ public:
+  Frame(const ScreenModel& model, const TerminalPicture& picture, Charset charset)
+      : model_(model), picture_(picture), charset_(charset), utf8Glyphs_(utf8Glyphs()) {}
+
+  // The modes the game plays in, on a terminal in an unknown state.
+  void setUp() {
+    out_ += "\x1b[?7l\x1b[1;24r";
+    picture_.cursor.reset();
+    picture_.colour.reset();
+  }
+
+  void eraseDisplay() {
+    // The erase paints the current background, so some colour must be set;
+    // the first one the frame draws in serves as well as any.
+    if (!picture_.colour) setColour(firstColour());
+    out_ += "\x1b[2J";
+    picture_.cells.fill(blank);
+    // Some terminals home the cursor on this erase, others leave it.
+    picture_.cursor.reset();
+  }
+
+  void scroll(int count) {
+    if (!picture_.colour) setColour(7);
+    // LF on the last row of the scroll region scrolls the region.
+    moveTo(textRows, 1);
+    out_.append(static_cast<std::size_t>(count), '\n');
+    auto& cells = picture_.cells;
+    const auto shift = static_cast<std::ptrdiff_t>(count) * columns;
+    std::copy(cells.begin() + shift, cells.end(), cells.begin());
+    std::fill(cells.end() - shift, cells.end(), blank);
+  }
+
+  void drawDifferences() {
+    // The last row with text in the model; below it, everything is blank.
+    int lastRow = textRows;
+    while (lastRow > 0 && rowBlank(lastRow)) --lastRow;
+    for (int row = 1; row <= textRows; ++row) {
+      int lastUsed = columns;
+      while (lastUsed > 0 && model_.cell(row, lastUsed).code == ' ') --lastUsed;
+      for (int column = 1; column <= columns; ++column) {
+        if (looksSame(model_.cell(row, column), shown(row, column))) continue;
+        if (column <= lastUsed) {
+          moveTo(row, column);
+          put(row, column);
+          continue;
+        }
+        if (row >= lastRow && textShownBelow(row)) {
+          eraseBelow(row, column);
+          return;
+        }
+        eraseRest(row, column);
+        break;
+      }
+    }
+  }
+
+  void placeCursor() { moveTo(model_.cursorRow(), std::min(model_.cursorColumn(), columns)); }
+
+  const std::string& bytes() const { return out_; }
+  const TerminalPicture& picture() const { return picture_; }
+
+ private:
+  enum class Step { reprint, cursorForward };
+  struct Forward {
+    int cost = 0;
+    Step step = Step::reprint;
+  };
+
+  Cell& shown(int row, int column) {
+    return picture_.cells[static_cast<std::size_t>((row - 1) * columns + column - 1)];
+  }
+
+  int glyphLength(std::uint8_t code) const {
+    return charset_ == Charset::utf8 ? static_cast<int>(utf8Glyphs_[code].size()) : 1;
+  }
+
+  std::uint8_t firstColour() const {
+    for (int row = 1; row <= textRows; ++row)
+      for (int column = 1; column <= columns; ++column)
+        if (model_.cell(row, column).code != ' ') return model_.cell(row, column).colour;
+    return 7;
+  }
+
+  // What printing the model's cells from `from` up to `to` again costs, or
+  // nothing when one of them needs another colour or the cost passes `limit`.
+  std::optional<int> reprintCost(int row, int from, int to, int limit) const {
+    if (!picture_.colour) return std::nullopt;
+    int cost = 0;
+    for (int column = from; column < to; ++column) {
+      const Cell& cell = model_.cell(row, column);
+      if (cell.code != ' ' && cell.colour != *picture_.colour) return std::nullopt;
+      cost += glyphLength(cell.code);
+      if (cost > limit) return std::nullopt;
+    }
+    return cost;
+  }
+
+  // The cheaper way from column `from` to a later column `to` of a row.
+  Forward forward(int row, int from, int to) const {
+    if (from == to) return {};
+    const int gap = to - from;
+    const int cursorForward = countedMoveCost(gap);
+    if (const auto reprint = reprintCost(row, from, to, cursorForward)) return {*reprint, Step::reprint};
+    return {cursorForward, Step::cursorForward};
+  }
+
+  void goForward(int row, int to, Step step) {
+    const int from = picture_.cursor->second;
+    if (from == to) return;
+    if (step == Step::reprint) {
+      for (int column = from; column < to; ++column) put(row, column);
+      return;
+    }
+    appendCountedMove(to - from, 'C');
+    picture_.cursor = std::pair{row, to};
+  }
+
+  enum class Vertical { none, lineFeeds, cursorDown, cursorUp };
+  enum class Horizontal { none, forward, backSpaces, cursorBack, carriageReturn };
+  struct Move {
+    Vertical vertical = Vertical::none;
+    Horizontal horizontal = Horizontal::none;
+    Forward forward;
+    int cost = 0;
+  };
+
+  // ESC [ n followed by a letter, with n left out for one.
+  static int countedMoveCost(int count) { return count == 1 ? 3 : 3 + digitCount(count); }
+
+  // Adds the cheapest way along `row` from column `from` to column `to`.
+  void addHorizontal(Move& move, int row, int from, int to) const {
+    if (from < to) {
+      move.horizontal = Horizontal::forward;
+      move.forward = forward(row, from, to);
+      move.cost += move.forward.cost;
+    } else if (from > to) {
+      const int back = from - to;
+      move.horizontal = Horizontal::backSpaces;
+      int cost = back;
+      if (countedMoveCost(back) < cost) {
+        move.horizontal = Horizontal::cursorBack;
+        cost = countedMoveCost(back);
+      }
+      const Forward fromStart = forward(row, 1, to);
+      if (1 + fromStart.cost < cost) {
+        move.horizontal = Horizontal::carriageReturn;
+        move.forward = fromStart;
+        cost = 1 + fromStart.cost;
+      }
+      move.cost += cost;
+    }
+  }
+
+  void appendCountedMove(int count, char letter) {
+    out_ += "\x1b[";
+    if (count > 1) appendNumber(out_, count);
+    out_ += letter;
+  }
+
+  void moveTo(int row, int column) {
+    auto& cursor = picture_.cursor;
+    if (cursor && *cursor == std::pair{row, column}) return;
+    // Relative moves only when strictly cheaper: a position is exact
+    // whatever the terminal made of what came before.
+    std::optional<Move> best;
+    int bestCost = cursorPositionCost(row, column);
+    if (cursor) {
+      const auto [fromRow, fromColumn] = *cursor;
+      const auto consider = [&](Vertical vertical, int verticalCost, int columnAfter) {
+        Move move{vertical, Horizontal::none, {}, verticalCost};
+        addHorizontal(move, row, columnAfter, column);
+        if (move.cost < bestCost) {
+          best = move;
+          bestCost = move.cost;
+        }
+      };
+      if (row == fromRow) {
+        consider(Vertical::none, 0, fromColumn);
+      } else if (row > fromRow) {
+        consider(Vertical::lineFeeds, (fromColumn == 1 ? 0 : 1) + row - fromRow, 1);
+        consider(Vertical::cursorDown, countedMoveCost(row - fromRow), fromColumn);
+      } else {
+        consider(Vertical::cursorUp, countedMoveCost(fromRow - row), fromColumn);
+      }
+    }
+    if (!best) {
+      out_ += cursorPosition(row, column);
+      cursor = std::pair{row, column};
+      return;
+    }
+    switch (best->vertical) {
+      case Vertical::none:
+        break;
+      case Vertical::lineFeeds:
+        if (cursor->second != 1) out_ += '\r';
+        out_.append(static_cast<std::size_t>(row - cursor->first), '\n');
+        cursor = std::pair{row, 1};
+        break;
+      case Vertical::cursorDown:
+        appendCountedMove(row - cursor->first, 'B');
+        cursor->first = row;
+        break;
+      case Vertical::cursorUp:
+        appendCountedMove(cursor->first - row, 'A');
+        cursor->first = row;
+        break;
+    }
+    switch (best->horizontal) {
+      case Horizontal::none:
+        break;
+      case Horizontal::forward:
+        goForward(row, column, best->forward.step);
+        break;
+      case Horizontal::backSpaces:
+        out_.append(static_cast<std::size_t>(cursor->second - column), '\b');
+        break;
+      case Horizontal::cursorBack:
+        appendCountedMove(cursor->second - column, 'D');
+        break;
+      case Horizontal::carriageReturn:
+        out_ += '\r';
+        cursor = std::pair{row, 1};
+        goForward(row, column, best->forward.step);
+        break;
+    }
+    cursor = std::pair{row, column};
+  }
+
+  // Prints the model's cell under the cursor.
+  void put(int row, int column) {
+    const Cell& cell = model_.cell(row, column);
+    if (cell.code != ' ') {
+      setColour(cell.colour);
+    } else if (!picture_.colour) {
+      setColour(7);  // a blank needs the black background too
+    }
+    appendGlyph(cell.code);
+    shown(row, column) = cell;
+    // With autowrap off the cursor stays on column 80 after printing there.
+    picture_.cursor = std::pair{row, std::min(column + 1, columns)};
+  }
+
+  bool rowBlank(int row) const {
+    for (int column = 1; column <= columns; ++column)
+      if (model_.cell(row, column).code != ' ') return false;
+    return true;
+  }
+
+  bool textShownBelow(int row) {
+    for (int below = row + 1; below <= textRows; ++below)
+      for (int column = 1; column <= columns; ++column)
+        if (shown(below, column).code != ' ') return true;
+    return false;
+  }
+
+  // The model is blank from here to the end of the screen, the terminal not.
+  void eraseBelow(int row, int column) {
+    moveTo(row, column);
+    if (!picture_.colour) setColour(7);
+    out_ += "\x1b[J";
+    std::fill(picture_.cells.begin() + (row - 1) * columns + column - 1, picture_.cells.end(), blank);
+  }
+
+  // The row is blank in the model from `column` on, but not on the terminal.
+  void eraseRest(int row, int column) {
+    int lastShown = columns;
+    while (lastShown > column && shown(row, lastShown).code == ' ') --lastShown;
+    moveTo(row, column);
+    // Blanks over what is left, unless the erase (three bytes) is shorter.
+    const int blanks = lastShown - column + 1;
+    if (blanks < 3) {
+      for (int c = column; c <= lastShown; ++c) put(row, c);
+      return;
+    }
+    if (!picture_.colour) setColour(7);
+    out_ += "\x1b[K";
+    for (int c = column; c <= columns; ++c) shown(row, c) = blank;
+  }
+
+  void setColour(std::uint8_t colour) {
+    auto& current = picture_.colour;
+    if (current == colour) return;
+    const Colour next(colour);
+    const bool cp437 = charset_ == Charset::cp437;
+    const int foreground = foregroundParameter(next, charset_);
+    std::string parameters;
+    const auto add = [&](int parameter) {
+      if (!parameters.empty()) parameters += ';';
+      appendNumber(parameters, parameter);
+    };
+    const std::optional<Colour> previous = current ? std::optional<Colour>(*current) : std::nullopt;
+    const bool reset =
+        !previous || (cp437 && ((previous->bright() && !next.bright()) || (previous->blinking() && !next.blinking())));
+    if (reset) {
+      add(0);
+      if (cp437 && next.bright()) add(1);
+      if (next.blinking()) add(5);
+      add(foreground);
+      add(40);
+    } else {
+      if (cp437 && next.bright() && !previous->bright()) add(1);
+      if (next.blinking() && !previous->blinking()) add(5);
+      if (previous->blinking() && !next.blinking()) add(25);
+      if (foreground != foregroundParameter(*previous, charset_)) add(foreground);
+    }
+    out_ += "\x1b[";
+    out_ += parameters;
+    out_ += 'm';
+    current = colour;
+  }
+
+  void appendGlyph(std::uint8_t code) {
+    if (charset_ == Charset::utf8) {
+      out_ += utf8Glyphs_[code];
+      return;
+    }
+    // Raw CP437, except the bytes a terminal would act on instead of showing.
+    switch (code) {
+      case 0: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 27: case 127:
+        out_ += '?';
+        break;
+      default:
+        out_ += static_cast<char>(code);
+    }
+  }
+
+  const ScreenModel& model_;
+  TerminalPicture picture_;
+  Charset charset_;
+  const std::array<std::string, 256>& utf8Glyphs_;
+  std::string out_;
+};
+
+}  // namespace
+
+Renderer::Renderer(Terminal& terminal) : terminal_(terminal), charset_(terminal.charset()) {
+  size_ = terminal_.size();
+}
+
+bool Renderer::fits() const { return !size_ || (size_->columns >= columns && size_->rows >= textRows); }
+
+void Renderer::resized() {
+  size_ = terminal_.size();
+  shownKnown_ = false;
+  tooSmallShown_ = false;
+}
+
+void Renderer::render(const ScreenModel& model) {
+  if (!fits()) {
+    if (!tooSmallShown_) {
+      std::string out = "\x1b[0m\x1b[?7h\x1b[H\x1b[2J";
+      out += "Knuckleboondock needs a terminal of at least 80 columns and 24 rows; this one has ";
+      out += std::to_string(size_->columns) + " x " + std::to_string(size_->rows);
+      out += ". Please make it larger.";
+      terminal_.write(out);
+      tooSmallShown_ = true;
+      shownKnown_ = false;
+    }
+    return;
+  }
+  const auto complete = [](Frame& frame) {
+    frame.drawDifferences();
+    frame.placeCursor();
+  };
+  std::optional<Frame> best;
+  if (!shownKnown_) {
+    best.emplace(model, TerminalPicture{}, charset_);
+    best->setUp();
+    best->eraseDisplay();
+    complete(*best);
+  } else {
+    // Drawing over what is shown is always right; erasing or scrolling first
+    // is tried where the model did so, and the shortest of them is sent.
+    best.emplace(model, shown_, charset_);
+    complete(*best);
+    const bool cleared = model.clearCount() != clears_;
+    const std::uint64_t scrolled = cleared ? 0 : model.scrollsSinceClear() - scrolls_;
+    std::optional<Frame> other;
+    if (cleared || scrolled >= static_cast<std::uint64_t>(textRows)) {
+      other.emplace(model, shown_, charset_);
+      other->eraseDisplay();
+    } else if (scrolled > 0) {
+      other.emplace(model, shown_, charset_);
+      other->scroll(static_cast<int>(scrolled));
+    }
+    if (other) {
+      complete(*other);
+      if (other->bytes().size() < best->bytes().size()) best.emplace(std::move(*other));
+    }
+  }
+  shownKnown_ = true;
+  clears_ = model.clearCount();
+  scrolls_ = model.scrollsSinceClear();
+  shown_ = best->picture();
+  if (!best->bytes().empty()) terminal_.write(best->bytes());
+}
+
+void Renderer::finish(const ScreenModel& model) {
+  render(model);
+  std::string out = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h";
+  if (fits()) {
+    // Resetting the scroll region homes the cursor on some terminals, so the
+    // cursor is placed again.
+    const int below = model.cursorColumn() == 1 ? model.cursorRow() : model.cursorRow() + 1;
+    if (below <= textRows) {
+      out += cursorPosition(below, 1);
+    } else {
+      out += cursorPosition(textRows, 1);
+      out += "\r\n";
+    }
+  } else {
+    out += "\r\n";
+  }
+  terminal_.write(out);
+  shown_.cursor.reset();
+  shown_.colour.reset();
+}
+
+}  // namespace kb

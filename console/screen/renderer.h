@@ -1,0 +1,50 @@
+// Sends the console's screen model to a terminal as ANSI (ECMA-48) text,
+// writing only what changed since the last frame, in one write per frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "console/screen/screen_model.h"
+#include "console/terminal/terminal.h"
+
+namespace kb {
+
+// What the terminal shows, as far as the renderer knows: the cells of rows
+// 1-24, its cursor and its colour (empty when unknown).
+struct TerminalPicture {
+  std::array<Cell, static_cast<std::size_t>(ScreenModel::columns * ScreenModel::textRows)> cells{};
+  std::optional<std::pair<int, int>> cursor;
+  std::optional<std::uint8_t> colour;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(Terminal& terminal);
+
+  // Brings the terminal up to date with the model.
+  void render(const ScreenModel& model);
+  // The terminal changed size: check it again at the next render.
+  void resized();
+  // The last frame: the screen stays as it is, colours and the terminal's
+  // modes are reset and the cursor is left at the start of the line below the
+  // cursor's line (or on it, when the cursor is in column 1).
+  void finish(const ScreenModel& model);
+
+ private:
+  bool fits() const;
+
+  Terminal& terminal_;
+  Charset charset_;
+  TerminalPicture shown_;
+  bool shownKnown_ = false;     // false: repaint from a cleared terminal
+  bool tooSmallShown_ = false;  // the too-small message is on the terminal
+  std::optional<TerminalSize> size_;
+  std::uint64_t clears_ = 0;
+  std::uint64_t scrolls_ = 0;
+};
+
+}  // namespace kb

@@ -1,0 +1,277 @@
+// The renderer: what reaches the terminal shows what the model holds, and it
+// gets there with few bytes.
+#include "console/screen/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/screen/cp437.h"
+#include "tests/harness/ansi_screen.h"
+#include "tests/harness/fake_terminal.h"
+
+namespace kb {
+namespace {
+
+using testing::AnsiScreen;
+using testing::FakeTerminal;
+using testing::FixedClock;
+
+// Every cell of rows 1-24 and the cursor must agree; blanks in any colour
+// look alike. Cells outside the game's 80x24 must stay blank.
+void expectTerminalShowsModel(const AnsiScreen& terminal, const ScreenModel& model, int columns, int rows) {
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const auto& shown = terminal.at(row, column);
+      if (row > ScreenModel::textRows || column > ScreenModel::columns) {
+        ASSERT_EQ(shown.character, U' ') << row << "," << column;
+        continue;
+      }
+      const Cell& cell = model.cell(row, column);
+      ASSERT_EQ(shown.character, cp437ToUnicode(cell.code)) << row << "," << column;
+      if (cell.code != ' ') {
+        ASSERT_EQ(shown.colour, cell.colour) << row << "," << column;
+      }
+    }
+  }
+  EXPECT_EQ(terminal.cursorRow(), model.cursorRow());
+  EXPECT_EQ(terminal.cursorColumn(), std::min(model.cursorColumn(), ScreenModel::columns));
+}
+
+// A busy stretch of play: colours, clears, wrapping, scrolling, a line typed
+// and partly erased, CP437 glyphs and blinking.
+void play(Console& console, FakeTerminal& fake, AnsiScreen& screen, int columns, int rows) {
+  using namespace literals;
+  const auto check = [&] {
+    console.flush();
+    screen.feed(fake.written());
+    fake.clearWritten();
+    expectTerminalShowsModel(screen, console.screen(), columns, rows);
+  };
+  console.clearScreen();
+  console.setColor(10);
+  console.printLine("          ╔══════════════════╦═══╗"_cp437);
+  console.setColor(19);
+  console.printLine("blinking ê ä ¥ Ω ƒ Σ"_cp437);
+  check();
+  for (int i = 0; i < 40; ++i) {
+    console.setColor(1 + i % 31);
+    console.printText("row " + std::to_string(i) + " ");
+    console.printNumber(static_cast<float>(i) / 3.0f);
+    console.printLine(std::string(static_cast<std::size_t>(i * 7 % 90), '#'));
+    if (i % 9 == 0) check();
+  }
+  check();
+  fake.type("typed text that is long enough to wrap around the end of the row and keep going on\b\b\b\b\r");
+  console.lineInput("prompt: ");
+  check();
+  // Editing in the middle of a wrapped line, checked frame by frame.
+  for (const char* chunk : {"0123456789012345678901234567890123456789", "0123456789012345678901234567890123456789",
+                            "abc", "\x1b[H", "X", "\x1b[D", "\x1b[3~", "\x1b[F", "\b\b", "\r"})
+    fake.type(chunk);
+  fake.onRead = [&] {
+    screen.feed(fake.written());
+    fake.clearWritten();
+    expectTerminalShowsModel(screen, console.screen(), columns, rows);
+  };
+  console.lineInput("edit: ");
+  fake.onRead = nullptr;
+  check();
+  console.printText(std::string(80, '*'));
+  console.printLine("");
+  console.printLine("short");
+  check();
+  console.clearScreen();
+  console.printText("after clear");
+  check();
+  // A screen drawn again after a clear: the same glyphs, some in another
+  // colour, some moved, a few rows fewer; then rows scrolled on a sparse one.
+  const auto drawMenu = [&](int shift, int colour) {
+    console.clearScreen();
+    for (int row = 0; row < 20 - shift; ++row) {
+      console.setColor(row % 3 == 0 ? colour : 11);
+      console.printLine(std::string(static_cast<std::size_t>(row % 4 + shift), ' ') + std::string("║ [N]êw Plä¥ër ║ ░▒▓ █"_cp437));
+    }
+  };
+  drawMenu(0, 10);
+  check();
+  drawMenu(0, 10);
+  check();
+  drawMenu(0, 27);
+  check();
+  drawMenu(2, 11);
+  check();
+  console.clearScreen();
+  for (int i = 0; i < 30; ++i) console.printLine(i % 7 == 0 ? "x" : "");
+  check();
+  // A full screen erased, then text where the cursor already was.
+  console.clearScreen();
+  for (int i = 0; i < 24; ++i) console.printLine(std::string(60, 'f'));
+  check();
+  console.clearScreen();
+  for (int i = 0; i < 23; ++i) console.printLine();
+  console.printText("bottom");
+  check();
+}
+
+TEST(Renderer, TerminalShowsTheModelInEitherCharsetAndAnySize) {
+  for (Charset charset : {Charset::utf8, Charset::cp437}) {
+    for (TerminalSize size : {TerminalSize{80, 24}, TerminalSize{80, 25}, TerminalSize{120, 40}}) {
+      SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                   (charset == Charset::utf8 ? " utf8" : " cp437"));
+      FakeTerminal fake(charset, size);
+      FixedClock clock;
+      Console console(fake, clock);
+      AnsiScreen screen(size.columns, size.rows, charset);
+      play(console, fake, screen, size.columns, size.rows);
+    }
+  }
+}
+
+TEST(Renderer, TerminalsThatHomeOnEraseAndReturnOnLineFeedShowTheModelToo) {
+  for (Charset charset : {Charset::utf8, Charset::cp437}) {
+    SCOPED_TRACE(charset == Charset::utf8 ? "utf8" : "cp437");
+    FakeTerminal fake(charset);
+    FixedClock clock;
+    Console console(fake, clock);
+    AnsiScreen screen(80, 25, charset, AnsiScreen::Dialect::homing);
+    play(console, fake, screen, 80, 25);
+  }
+}
+
+TEST(Renderer, ColourIsSentOnlyWhenItChanges) {
+  FakeTerminal fake;
+  FixedClock clock;
+  Console console(fake, clock);
+  console.clearScreen();
+  console.flush();
+  fake.clearWritten();
+  console.setColor(11);
+  console.printLine("one");
+  console.printLine("two three");
+  console.setColor(11);
+  console.printLine("four");
+  console.flush();
+  const std::string& bytes = fake.written();
+  // Never the same colour twice in a row: every sequence sent is a change.
+  const std::regex colourSequence("\x1b\\[[0-9;]*m");
+  std::string previous;
+  int sent = 0;
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), colourSequence); it != std::sregex_iterator(); ++it) {
+    EXPECT_NE(it->str(), previous) << bytes;
+    previous = it->str();
+    ++sent;
+  }
+  EXPECT_EQ(sent, 1) << bytes;
+}
+
+TEST(Renderer, EveryColourChangeShowsUsingOnlyCodesItsCharsetKnows) {
+  // The terminals of raw CP437 know bold for the bright half and nothing but
+  // a reset to take an attribute away; UTF-8 terminals have 90-97 and 25.
+  struct Case {
+    Charset charset;
+    std::vector<int> parameters;
+  };
+  const Case cases[] = {
+      {Charset::utf8, {0, 5, 25, 30, 31, 32, 33, 34, 35, 36, 37, 40, 90, 91, 92, 93, 94, 95, 96, 97}},
+      {Charset::cp437, {0, 1, 5, 30, 31, 32, 33, 34, 35, 36, 37, 40}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.charset == Charset::utf8 ? "utf8" : "cp437");
+    FakeTerminal fake(test.charset);
+    FixedClock clock;
+    Console console(fake, clock);
+    AnsiScreen screen(80, 25, test.charset);
+    // Every colour after every other: a row for each first colour.
+    for (int first = 0; first < 32; ++first) {
+      for (int second = 0; second < 32; ++second) {
+        console.setColor(first);
+        console.printText("x");
+        console.setColor(second);
+        console.printText("y");
+      }
+      console.printLine();
+      console.flush();
+      screen.feed(fake.written());
+      expectTerminalShowsModel(screen, console.screen(), 80, 25);
+      const std::string& bytes = fake.written();
+      const std::regex colourSequence("\x1b\\[([0-9;]*)m");
+      for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), colourSequence); it != std::sregex_iterator();
+           ++it) {
+        const std::string sequence = (*it)[1];
+        // A reset names the whole colour, black background included.
+        if (sequence.starts_with("0;") || sequence == "0") {
+          EXPECT_TRUE(sequence.ends_with(";40")) << sequence;
+        }
+        std::stringstream parameters(sequence);
+        for (std::string parameter; std::getline(parameters, parameter, ';');) {
+          EXPECT_NE(std::find(test.parameters.begin(), test.parameters.end(), std::stoi(parameter)),
+                    test.parameters.end())
+              << sequence;
+        }
+      }
+      fake.clearWritten();
+    }
+  }
+}
+
+TEST(Renderer, ScrollingSendsLineFeedsNotAWholeScreen) {
+  FakeTerminal fake;
+  FixedClock clock;
+  Console console(fake, clock);
+  console.clearScreen();
+  for (int i = 0; i < 24; ++i) console.printLine(std::string(70, static_cast<char>('a' + i)));
+  console.flush();
+  fake.clearWritten();
+  console.printLine("new");
+  console.flush();
+  EXPECT_LT(fake.written().size(), 40u) << fake.written();
+  EXPECT_NE(fake.written().find('\n'), std::string::npos);
+}
+
+TEST(Renderer, ATooSmallTerminalGetsAMessageAndTheScreenComesBackWhenItGrows) {
+  FakeTerminal fake(Charset::utf8, TerminalSize{60, 20});
+  FixedClock clock;
+  Console console(fake, clock);
+  console.clearScreen();
+  console.printLine("the game");
+  console.flush();
+  EXPECT_NE(fake.written().find("needs a terminal of at least 80 columns and 24 rows"), std::string::npos);
+  EXPECT_EQ(fake.written().find("the game"), std::string::npos);
+
+  fake.clearWritten();
+  fake.resize(TerminalSize{80, 24});
+  fake.type("k");
+  console.waitAnyKey();
+  AnsiScreen screen(80, 24, Charset::utf8);
+  screen.feed(fake.written());
+  expectTerminalShowsModel(screen, console.screen(), 80, 24);
+}
+
+TEST(Renderer, TheLastFrameResetsTheTerminalAndLeavesTheCursorBelow) {
+  FakeTerminal fake(Charset::utf8, TerminalSize{80, 25});
+  FixedClock clock;
+  {
+    Console console(fake, clock);
+    console.clearScreen();
+    console.printLine("first");
+    console.printText("half a line");
+    EXPECT_THROW(console.endProgram(), ProgramEnd);
+  }
+  AnsiScreen screen(80, 25, Charset::utf8);
+  screen.feed(fake.written());
+  EXPECT_EQ(screen.rowText(2).substr(0, 11), U"half a line");
+  EXPECT_EQ(screen.cursorRow(), 3);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_TRUE(screen.autowrap());
+  EXPECT_FALSE(screen.scrollRegionSet());
+  EXPECT_EQ(screen.sgrAttributes(), 7);
+}
+
+}  // namespace
+}  // namespace kb

@@ -1,0 +1,33 @@
+// The shared screen pieces.
+#include "core/screen_helpers.h"
+
+#include <cmath>
+
+namespace kb {
+
+char waitForKey(Console& console, std::string_view accepted) {
+  for (;;) {
+    const Key key = console.waitKey();
+    if (key.isExtended()) continue;
+    const auto typed = static_cast<char>(key.code());
+    if (accepted.find(typed) != std::string_view::npos) return typed;
+  }
+}
+
+void printEmptyLines(Console& console, int count) {
+  for (int line = 0; line < count; ++line) console.printLine();
+}
+
+void printLines(Console& console, std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) console.printLine(line);
+}
+
+void printLines(Console& console, std::initializer_list<std::string_view> lines) {
+  printLines(console, std::span<const std::string_view>(lines.begin(), lines.size()));
+}
+
+int roll(Console& console, int sides) {
+  return static_cast<int>(std::floor(console.rnd() * static_cast<float>(sides))) + 1;
+}
+
+}  // namespace kb

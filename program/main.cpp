@@ -1,0 +1,80 @@
+// The program's entry: read the settings, take over the terminal and run the
+// game's screens.
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/terminal/posix_terminal.h"
+#include "core/game_state.h"
+#include "program/screen_machine.h"
+#include "settings/settings.h"
+
+namespace {
+
+// --help and --version answer and exit; every other argument is ignored, as
+// a BBS may put a drop-file path on every door's command line.
+enum class Request { play, help, version };
+
+Request requestFrom(int argc, char** argv) {
+  Request request = Request::play;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument == "--help") return Request::help;
+    if (argument == "--version") request = Request::version;
+  }
+  return request;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kb::protectProcessMemory();
+  kb::openClosedStandardDescriptors();
+  switch (requestFrom(argc, argv)) {
+    case Request::help: {
+      const std::string_view help = kb::helpText();
+      std::fwrite(help.data(), 1, help.size(), stdout);
+      return 0;
+    }
+    case Request::version:
+      std::puts("knuckleboondock " KB_VERSION);
+      return 0;
+    case Request::play:
+      break;
+  }
+
+  kb::Settings settings;
+  try {
+    settings = kb::settingsFromEnvironment();
+  } catch (const kb::SettingError& bad) {
+    std::fprintf(stderr, "knuckleboondock: %s\n", bad.message.c_str());
+    return 2;
+  }
+
+  // Taking over the terminal can fail too (no descriptors left for its
+  // wake-up pipe): that is an internal error like any other, not an abort.
+  std::optional<kb::PosixTerminal> terminal;
+  try {
+    terminal.emplace(settings.charset);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "knuckleboondock: %s\n", failure.what());
+    return 1;
+  }
+  kb::SystemClock clock;
+  try {
+    kb::Console console(*terminal, clock);
+    console.setIdleLimit(settings.idleLimit);
+    kb::GameState state;
+    kb::ScreenContext context{console, state, settings};
+    kb::runGame(context);
+  } catch (const std::exception& failure) {
+    // The console's destructor has sent its last frame; give the terminal
+    // back before saying what went wrong.
+    terminal->restore();
+    std::fprintf(stderr, "knuckleboondock: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}

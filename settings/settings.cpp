@@ -1,0 +1,191 @@
+// Reading the settings: the one place that looks at KNUCKLEBOONDOCK_*, and
+// the help text that describes them.
+#include "settings/settings.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "console/input/item_parser.h"
+#include "console/input/line_editor.h"
+
+namespace kb {
+
+namespace {
+
+bool isUtf8Name(std::string_view name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto equalFolded = [&](std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+  };
+  return equalFolded(name, "utf-8") || equalFolded(name, "utf8");
+}
+
+// The codeset part of a locale name such as "en_GB.UTF-8@euro".
+std::string_view codesetOfName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  name.remove_prefix(dot + 1);
+  return name.substr(0, name.find('@'));
+}
+
+Charset charsetOfLocale() {
+  if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr)) {
+    const bool utf8 = isUtf8Name(nl_langinfo_l(CODESET, locale));
+    freelocale(locale);
+    return utf8 ? Charset::utf8 : Charset::cp437;
+  }
+  // The locale is named but not installed here, as on many a minimal server
+  // reached over ssh: the terminal still speaks what the name says.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return isUtf8Name(codesetOfName(name)) ? Charset::utf8 : Charset::cp437;
+  }
+  return Charset::cp437;
+}
+
+// KNUCKLEBOONDOCK_CHARSET ("utf8" or "cp437") when set and not empty; otherwise
+// utf8 when the character set of the locale the environment names is UTF-8,
+// else cp437.
+Charset charsetFromEnvironment() {
+  const char* setting = std::getenv("KNUCKLEBOONDOCK_CHARSET");
+  // Empty counts as unset, as it does for the locale variables, so a script
+  // can pass the setting through without knowing whether it has one.
+  if (setting == nullptr || *setting == '\0') return charsetOfLocale();
+  const std::string_view value = setting;
+  if (value == "utf8") return Charset::utf8;
+  if (value == "cp437") return Charset::cp437;
+  throw SettingError{"KNUCKLEBOONDOCK_CHARSET is \"" + std::string(value) +
+                     "\"; it must be utf8 or cp437, or unset to follow the locale"};
+}
+
+constexpr const char* magicPhraseName = "KNUCKLEBOONDOCK_MAGIC_PHRASE";
+
+SettingError badMagicPhrase(std::string_view why) {
+  // The value itself stays out of the message: it is the game's secret.
+  return SettingError{std::string(magicPhraseName) + " " + std::string(why)};
+}
+
+// The phrase as the escape from death compares it. A phrase the prompt could
+// never hand back would make the escape impossible, so it stops the program
+// here rather than in front of a dying player.
+std::string magicPhraseFromEnvironment() {
+  const char* setting = std::getenv(magicPhraseName);
+  if (setting == nullptr) return std::string(defaultMagicPhrase);
+  std::string phrase;
+  try {
+    phrase = toCp437(setting);
+  } catch (const std::invalid_argument&) {
+    throw badMagicPhrase("must be UTF-8 text whose every character is one of code page 437");
+  }
+  if (phrase.empty()) throw badMagicPhrase("is empty; unset it for the default phrase");
+  const auto isControlCode = [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 32 || code == 127;
+  };
+  if (std::any_of(phrase.begin(), phrase.end(), isControlCode))
+    throw badMagicPhrase("holds a control character, which no typed line can hold");
+  if (phrase.size() > LineEditor::maxLength)
+    throw badMagicPhrase("is longer than the " + std::to_string(LineEditor::maxLength) +
+                         " characters a typed line can hold");
+  // Typed as it is, the phrase must come back from the prompt unchanged: no
+  // comma, no blank at either end, no double quote in front.
+  if (parseTextItem(phrase) != phrase)
+    throw badMagicPhrase(
+        "has a comma, a blank at either end or a double quote in front, which the prompt never takes as typed");
+  return phrase;
+}
+
+std::optional<GraphicsForm> graphicsFromEnvironment() {
+  const char* setting = std::getenv("KNUCKLEBOONDOCK_GRAPHICS");
+  // Empty counts as unset, as it does for the charset.
+  if (setting == nullptr || *setting == '\0') return std::nullopt;
+  const std::string_view value = setting;
+  if (value == "sixel") return GraphicsForm::sixel;
+  if (value == "text") return GraphicsForm::text;
+  throw SettingError{"KNUCKLEBOONDOCK_GRAPHICS is \"" + std::string(value) +
+                     "\"; it must be sixel or text, or unset to ask the terminal"};
+}
+
+}  // namespace
+
+std::optional<std::chrono::minutes> idleLimitFromText(const char* text) {
+  // Empty counts as unset, as it does for the charset.
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  const std::string_view value = text;
+  long minutes = -1;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), minutes);
+  const bool whole = error == std::errc{} && end == value.data() + value.size() && value.front() != '-' &&
+                     value.front() != '+';
+  if (whole && minutes == 0) return std::nullopt;
+  if (!whole || minutes < shortestIdleLimit.count() || minutes > longestIdleLimit.count()) {
+    throw SettingError{"KNUCKLEBOONDOCK_IDLE_MINUTES is \"" + std::string(value) + "\"; it must be whole minutes from " +
+                       std::to_string(shortestIdleLimit.count()) + " to " + std::to_string(longestIdleLimit.count()) +
+                       ", or 0 or unset for no limit"};
+  }
+  return std::chrono::minutes{minutes};
+}
+
+Settings settingsFromEnvironment() {
+  Settings settings;
+  settings.charset = charsetFromEnvironment();
+  settings.graphics = graphicsFromEnvironment();
+  settings.magicPhrase = magicPhraseFromEnvironment();
+  settings.idleLimit = idleLimitFromText(std::getenv("KNUCKLEBOONDOCK_IDLE_MINUTES"));
+  return settings;
+}
+
+std::string_view helpText() {
+  return "Usage: knuckleboondock [--help | --version]\n"
+         "\n"
+         "A single-player text game for an 80x25 colour terminal in code page 437,\n"
+         "played in a terminal or run by a BBS as a door: the caller's connection on\n"
+         "standard input and output (a terminal, a socket or a pipe). Every other\n"
+         "argument is ignored, so a BBS may add a drop-file path to the command line.\n"
+         "The game asks the player for a character name of its own.\n"
+         "\n"
+         "Settings (environment variables, read once at start):\n"
+         "\n"
+         "  KNUCKLEBOONDOCK_CHARSET=utf8|cp437\n"
+         "      utf8: code page 437 glyphs sent as UTF-8, typing read as UTF-8.\n"
+         "      cp437: raw code page 437 bytes both ways, for a BBS that translates\n"
+         "      for its callers or a terminal that speaks code page 437.\n"
+         "      Default: utf8 when the locale's character set is UTF-8, else cp437.\n"
+         "\n"
+         "  KNUCKLEBOONDOCK_MAGIC_PHRASE=TEXT\n"
+         "      The phrase that escapes death, in UTF-8, compared exactly: 1 to 255\n"
+         "      characters of code page 437, no control character, no comma, no\n"
+         "      blank at either end, no double quote in front. Never shown.\n"
+         "      Default: the game's own phrase (see the manual).\n"
+         "\n"
+         "  KNUCKLEBOONDOCK_GRAPHICS=sixel|text\n"
+         "      How the graphics demo is shown: sixel graphics, or a picture drawn\n"
+         "      in characters (braille in utf8, block characters in cp437).\n"
+         "      Default: ask the terminal, and use sixels where it lists them.\n"
+         "\n"
+         "  KNUCKLEBOONDOCK_IDLE_MINUTES=2..1440\n"
+         "      Ends the game when no key comes for that many minutes, with a\n"
+         "      warning one minute before; the end is that of a dropped caller.\n"
+         "      Default: no limit (unset, empty or 0).\n"
+         "\n"
+         "An empty value counts as unset, except that an empty magic phrase is\n"
+         "refused. A bad value stops the program at start with a message naming the\n"
+         "setting and exit status 2.\n"
+         "\n"
+         "Quitting from the main menu appends three lines to NAME.DAT in the working\n"
+         "directory; nothing else is written.\n"
+         "\n"
+         "Exit status: 0 when the game ends (quitting, winning, dying, a hang-up, end\n"
+         "of input, Ctrl-C, the idle limit, a file error shown on the screen) and for\n"
+         "--help and --version; 2 for a bad setting; 1 for an internal error.\n"
+         "\n"
+         "More: man 6 knuckleboondock\n";
+}
+
+}  // namespace kb

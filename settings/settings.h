@@ -1,0 +1,58 @@
+// The program's settings: environment variables read and checked once at
+// start, before the terminal is touched, and handed to every screen.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/screen/cp437.h"
+#include "console/graphics/graphics_screen.h"
+#include "console/terminal/terminal.h"
+
+namespace kb {
+
+// The phrase that escapes death when the setting is not given, in CP437.
+inline constexpr std::string_view defaultMagicPhrase = [] {
+  using namespace kb::literals;
+  return "Gδ¥ñ∩Ü Tª¢Ñ∞ë"_cp437;
+}();
+
+// A problem with a setting found at start, before the game begins.
+struct SettingError {
+  std::string message;
+};
+
+struct Settings {
+  // KNUCKLEBOONDOCK_CHARSET: how CP437 travels over the connection.
+  Charset charset = Charset::utf8;
+  // KNUCKLEBOONDOCK_MAGIC_PHRASE: what escapes death, in CP437. Written in
+  // UTF-8 in the environment whatever the charset, so one value serves a
+  // terminal and a BBS alike. Never shown, logged or put in a message.
+  std::string magicPhrase{defaultMagicPhrase};
+  // KNUCKLEBOONDOCK_GRAPHICS: how the graphics demo is shown; empty when the
+  // terminal is to be asked whether it shows sixels.
+  std::optional<GraphicsForm> graphics;
+  // KNUCKLEBOONDOCK_IDLE_MINUTES: how long a caller may leave the game
+  // waiting for a key before it ends; empty for no limit.
+  std::optional<std::chrono::minutes> idleLimit;
+};
+
+// The range KNUCKLEBOONDOCK_IDLE_MINUTES accepts. The warning comes a minute
+// before the end, so a limit shorter than two minutes would warn at once.
+inline constexpr std::chrono::minutes shortestIdleLimit{2};
+inline constexpr std::chrono::minutes longestIdleLimit{24 * 60};
+
+// Reads every KNUCKLEBOONDOCK_* setting from the environment. A bad value
+// throws SettingError naming the setting; the program then exits with 2.
+Settings settingsFromEnvironment();
+
+// KNUCKLEBOONDOCK_IDLE_MINUTES as a value: unset, empty or "0" is no limit,
+// otherwise whole minutes in the range above. Throws SettingError.
+std::optional<std::chrono::minutes> idleLimitFromText(const char* text);
+
+// What --help prints: the command line and every setting with its default.
+std::string_view helpText();
+
+}  // namespace kb
