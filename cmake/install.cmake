@@ -107,7 +107,8 @@ runs under a BBS as a standard-input/output door, or behind telnet or ssh.")
 # The maintainer scripts make the shared account and directory, which
 # needs adduser, and leave NAME.DAT where it is on removal and purge.
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "adduser, passwd")
-set(CPACK_DEBIAN_GAME_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/postinst)
+set(CPACK_DEBIAN_GAME_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/postinst
+                                            ${CMAKE_SOURCE_DIR}/cmake/debian/postrm)
 set(CPACK_DEBIAN_GAME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_WEB_PACKAGE_NAME knuckleboondock-web)
