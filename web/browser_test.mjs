@@ -8,17 +8,53 @@
 // Exits 77 (skipped) when chromium or the npm packages are missing. Leaves its
 // screenshots in the working directory for a look.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import {
-  check, eventually, findBrowser, launchBrowser, screenRows, toFirstMenu, waitForText,
-} from './browser_helpers.mjs';
-
+const skipped = 77;
 const [bridgeProgram, nodeModules] = process.argv.slice(2);
+// Generous bounds for what takes milliseconds, so a busy machine fails nothing.
+const patience = 10000;
 const gameLimit = 3;
-const browserFound = findBrowser(nodeModules);
+
+function findOnPath(names) {
+  for (const directory of (process.env.PATH || '').split(':')) {
+    for (const name of names) {
+      const candidate = path.join(directory, name);
+      if (existsSync(candidate)) return candidate;
+    }
+  }
+  return null;
+}
+
+const chromiumPath = findOnPath(['chromium', 'chromium-browser']);
+if (!chromiumPath) {
+  console.log('SKIPPED: no chromium on PATH (apt-get install chromium)');
+  process.exit(skipped);
+}
+let chromium;
+try {
+  ({ chromium } = createRequire(import.meta.url)(path.resolve(nodeModules, 'playwright-core')));
+} catch {
+  console.log(`SKIPPED: no playwright-core in ${nodeModules} (npm ci)`);
+  process.exit(skipped);
+}
+
+function check(condition, what) {
+  if (!condition) throw new Error(`failed: ${what}`);
+  console.log(`ok: ${what}`);
+}
+
+async function eventually(condition, limit = patience) {
+  const deadline = Date.now() + limit;
+  while (!(await condition())) {
+    if (Date.now() > deadline) return false;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return true;
+}
 
 // The bridge's games, counted as the kernel lists its children.
 function gamesOf(pid) {
@@ -27,6 +63,22 @@ function gamesOf(pid) {
     count += readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).length;
   }
   return count;
+}
+
+// The terminal's 25 rows as text, from xterm.js's own buffer, without the
+// blanks at their ends (written blanks and erased cells look the same).
+function screenRows(page) {
+  return page.evaluate(() => {
+    const buffer = window.terminal.buffer.active;
+    const lines = [];
+    for (let y = 0; y < 25; ++y) lines.push((buffer.getLine(buffer.viewportY + y)?.translateToString() ?? '').trimEnd());
+    return lines;
+  });
+}
+
+async function waitForText(page, text) {
+  const found = await eventually(async () => (await screenRows(page)).some((row) => row.includes(text)));
+  if (!found) throw new Error(`the screen never showed "${text}":\n${(await screenRows(page)).join('\n')}`);
 }
 
 async function rowText(page, row) {
@@ -130,6 +182,12 @@ async function openGame(context) {
   return page;
 }
 
+async function toFirstMenu(page) {
+  await waitForText(page, '(Press Return To Continue)');
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'Well:)');
+}
+
 const directory = mkdtempSync(path.join(tmpdir(), 'kb_browser_'));
 const bridge = spawn(bridgeProgram, [], {
   env: {
@@ -151,7 +209,17 @@ const address = await new Promise((resolve, reject) => {
   bridge.on('exit', () => reject(new Error(`knuckleboondock-web ended at start: ${text}`)));
 });
 
-const browser = await launchBrowser(browserFound);
+const flags = [
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+// Chromium's sandbox cannot run as root; as anyone else it stays on.
+if (process.getuid() === 0) flags.push('--no-sandbox');
+const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: flags });
 
 let failed = false;
 try {
