@@ -1,5 +1,5 @@
-// What the browser tests of the hosting share with the page's: finding Chromium
-// and playwright-core, waiting without a fixed sleep, and reading the page's
+// Helpers for tests in headless Chromium: finding Chromium and
+// playwright-core, waiting without a fixed sleep, and reading the page's
 // terminal as a player sees it.
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
