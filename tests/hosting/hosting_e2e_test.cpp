@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,6 +277,37 @@ TEST_F(GuidedHosting, ANewPlayerQuitsOverTelnetIntoTheGuidesDirectory) {
                   work_ / "inetd.log"));
   ASSERT_TRUE(eventually([] { return listening(2323); }, 5s)) << fileText(work_ / "inetd.log");
   playAndHangUp("telnet 127.0.0.1 2323", "Telly Caller", "inetd.log");
+}
+
+TEST_F(GuidedHosting, ANewPlayerQuitsOverTheTelnetSocketUnit) {
+  if (!fs::exists("/usr/sbin/telnetd") || shell("command -v telnet && command -v systemd-socket-activate").status != 0)
+    GTEST_SKIP() << "inetutils-telnetd, telnet or systemd-socket-activate is not installed";
+  // The installed units as systemd would run them, a service per caller
+  // (Accept=yes) with the connection as its standard input and output: the
+  // user, the directory, the umask and the command they name. Only the
+  // sandboxing is left out; systemd-analyze checks it.
+  std::ifstream socketUnit(prefix_ / "lib/systemd/system/knuckleboondock-telnet.socket");
+  std::string listen;
+  for (std::string line; std::getline(socketUnit, line);)
+    if (line.rfind("ListenStream=", 0) == 0) listen = line.substr(13);
+  ASSERT_EQ(listen, "2323");
+  const auto service = serviceSettings({prefix_ / "lib/systemd/system/knuckleboondock-telnet@.service"});
+  const auto one = [&](const std::string& key) {
+    const auto found = service.find(key);
+    return found == service.end() ? std::string() : found->second;
+  };
+  std::vector<std::string> command{"/usr/bin/systemd-socket-activate", "--accept", "--inetd",
+                                   "--listen=127.0.0.1:" + listen};
+  std::istringstream words(one("ExecStart").substr(one("ExecStart")[0] == '-' ? 1 : 0));
+  for (std::string word; words >> word;) command.push_back(word);
+  Launch launch;
+  launch.user = one("User");
+  launch.directory = one("WorkingDirectory");
+  launch.umask = static_cast<mode_t>(std::stoul(one("UMask"), nullptr, 8));
+  launch.environment = std::vector<std::string>{"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin"};
+  servers_.push_back(startServer(command, work_ / "socket.log", launch));
+  ASSERT_TRUE(eventually([&] { return listening(std::stoi(listen)); }, 5s)) << fileText(work_ / "socket.log");
+  playAndHangUp("telnet 127.0.0.1 " + listen, "Sock Ettee", "socket.log");
 }
 
 TEST_F(GuidedHosting, ANewPlayerQuitsOverSshIntoTheGuidesDirectory) {
