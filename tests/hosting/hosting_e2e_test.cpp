@@ -379,6 +379,7 @@ TEST_F(GuidedHosting, TwoWebFrontsBehindTheGuidesProxyServeHttpsAndKeepEveryEntr
   };
   EXPECT_EQ(status(publicName), "200");
   EXPECT_EQ(status("elsewhere.example.net"), "403");
+  EXPECT_EQ(upgradeFrom("https://" + publicName), "101");
   EXPECT_EQ(upgradeFrom("https://elsewhere.example.net"), "403");
 
   // Players on both web fronts at once, quitting at the same moment.
