@@ -327,12 +327,16 @@ TEST_F(GuidedHosting, ANewPlayerQuitsOverSshIntoTheGuidesDirectory) {
                                   "-o", "PidFile=none"},
                                  work_ / "sshd.log"));
   ASSERT_TRUE(eventually([&] { return listening(port); }, 5s)) << fileText(work_ / "sshd.log");
+  const std::string client = "ssh -p " + std::to_string(port) + " -i " + quoted((work_ / "player").string()) +
+                             " -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null"
+                             " -o LogLevel=ERROR ";
   // Whatever command the caller asks for, the forced one runs.
-  playAndHangUp("ssh -tt -p " + std::to_string(port) + " -i " + quoted((work_ / "player").string()) +
-                    " -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null"
-                    " -o LogLevel=ERROR " +
-                    account + "@127.0.0.1 /bin/sh",
-                "Essie Hatch", "sshd.log");
+  playAndHangUp(client + "-tt " + account + "@127.0.0.1 /bin/sh", "Essie Hatch", "sshd.log");
+  // And the account reaches nothing else: a forwarding is refused.
+  const Result forwarded =
+      shell(client + "-W 127.0.0.1:" + std::to_string(port) + " " + account + "@127.0.0.1 </dev/null 2>&1");
+  EXPECT_NE(forwarded.status, 0);
+  EXPECT_NE(forwarded.output.find("forwarding failed"), std::string::npos) << forwarded.output;
 }
 
 TEST_F(GuidedHosting, TwoWebFrontsBehindTheGuidesProxyServeHttpsAndKeepEveryEntryWhole) {
