@@ -265,6 +265,23 @@ TEST_F(GuidedHosting, TheAccountScriptPutsRightAnOlderSetupAndKeepsEveryEntry) {
   EXPECT_EQ(shell("su -s /bin/sh " + account + " -c 'test -w " + gameDirectory.string() + "/NAME.DAT'").status, 0);
 }
 
+TEST_F(GuidedHosting, TheDoorScriptTakesTheSysOpsSettingsFile) {
+  const fs::path settings = "/etc/default/knuckleboondock";
+  const bool had = fs::exists(settings);
+  if (had) fs::copy_file(settings, work_ / "settings.before");
+  // A value the game refuses shows that the file was read: the game stops
+  // at once, naming the setting, whatever the caller's environment said.
+  std::ofstream(settings) << "KNUCKLEBOONDOCK_IDLE_MINUTES=1\n";
+  const Result refused = shell("KNUCKLEBOONDOCK_IDLE_MINUTES=20 su -s /bin/sh " + account + " -c " +
+                               quoted((prefix_ / "lib/knuckleboondock/knuckleboondock-door").string()) +
+                               " </dev/null 2>&1; echo \"status $?\"");
+  std::error_code ignored;
+  if (had) fs::copy_file(work_ / "settings.before", settings, fs::copy_options::overwrite_existing, ignored);
+  else fs::remove(settings, ignored);
+  EXPECT_NE(refused.output.find("KNUCKLEBOONDOCK_IDLE_MINUTES"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.output.find("status 2"), std::string::npos) << refused.output;
+}
+
 TEST_F(GuidedHosting, ANewPlayerQuitsOverTelnetIntoTheGuidesDirectory) {
   if (!fs::exists("/usr/sbin/telnetd") || !fs::exists("/usr/sbin/inetutils-inetd") ||
       shell("command -v telnet").status != 0)
