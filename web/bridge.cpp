@@ -1,13 +1,19 @@
 // The web front's server on Boost.Beast: HTTP for the page's few files, one
-// WebSocket per game, and the limits that make it safe to open to the public.
+// WebSocket per game or per place in the queue, and the limits that make it
+// safe to open to the public.
 #include "web/bridge.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <list>
+#include <map>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -33,24 +39,141 @@ constexpr std::uint32_t headerLimit = 8192;
 constexpr std::chrono::seconds requestTimeout{30};
 // A WebSocket that answers no ping within this is taken for a dropped caller.
 constexpr std::chrono::seconds idleTimeout{60};
+// A browser told that its game is over has this long to answer the close.
+constexpr std::chrono::seconds closeTimeout{2};
+// A browser told that the server is stopping has this long: the whole stop,
+// the games' half-second kill included, takes under a second.
+constexpr std::chrono::milliseconds stoppingCloseTimeout{300};
+// A game whose output has ended should end at once; one that has not ended
+// after this is hung up.
+constexpr std::chrono::milliseconds endOfOutputGrace{500};
 // The game's output goes out as it comes, at most this much a message.
 constexpr std::size_t outputChunk = 4096;
-// When accepting fails (out of file descriptors), wait this long to retry.
+// When accepting fails with nothing to give way, wait this long to retry.
 constexpr std::chrono::milliseconds acceptPause{100};
 
 constexpr std::string_view playTarget = "/play";
-constexpr std::string_view busyReason = "Every game is in use; please try again in a few minutes.";
+constexpr std::string_view busyReason = "Every game is in use";
+constexpr std::string_view crowdedReason = "Too many games from your address";
+constexpr std::string_view stoppingReason = "The server is stopping";
 // xterm.js sets styles inline; ws: and wss: are named because browsers of a
 // few years ago did not count them as 'self'.
 constexpr std::string_view contentSecurityPolicy =
     "default-src 'self'; style-src 'self' 'unsafe-inline'; connect-src 'self' ws: wss:";
 
-// Anything the bridge drops when it stops.
+bool equalsIgnoringCase(std::string_view left, std::string_view right) {
+  return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// A port as a Host header may carry it: decimal digits, 0 to 65535.
+bool isPort(std::string_view text) {
+  unsigned port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size() && port <= 65535;
+}
+
+// An address as the system reads one, IPv4 dotted quads only without the
+// brackets of IPv6.
+std::optional<asio::ip::address> addressFrom(std::string_view text) {
+  boost::system::error_code error;
+  const auto address = asio::ip::make_address(std::string(text), error);
+  if (error) return std::nullopt;
+  return address;
+}
+
+// IPv4 callers of a dual-stack socket arrive as ::ffff:a.b.c.d.
+asio::ip::address plain(const asio::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  }
+  return address;
+}
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+bool servesHost(std::string_view host, const std::vector<std::string>& names) {
+  std::string_view name = host;
+  if (!host.empty() && host.front() == '[') {
+    const auto close = host.find(']');
+    if (close == std::string_view::npos) return false;
+    const std::string_view rest = host.substr(close + 1);
+    if (!rest.empty() && (rest.front() != ':' || !isPort(rest.substr(1)))) return false;
+    const auto address = addressFrom(host.substr(1, close - 1));
+    return address && address->is_v6();
+  }
+  if (const auto colon = host.rfind(':'); colon != std::string_view::npos) {
+    if (!isPort(host.substr(colon + 1))) return false;
+    name = host.substr(0, colon);
+  }
+  if (name.empty() || name.find(':') != std::string_view::npos) return false;
+  if (const auto address = addressFrom(name)) return address->is_v4();
+  if (equalsIgnoringCase(name, "localhost")) return true;
+  const std::string lower = lowerCase(name);
+  return std::find(names.begin(), names.end(), lower) != names.end();
+}
+
+std::string callerOf(const asio::ip::address& peer, std::string_view forwardedFor,
+                     const std::vector<asio::ip::address>& proxies) {
+  const auto listed = [&proxies](const asio::ip::address& address) {
+    return std::find(proxies.begin(), proxies.end(), address) != proxies.end();
+  };
+  asio::ip::address caller = plain(peer);
+  if (listed(caller)) {
+    // Each proxy appends the address it was called from, so the entries are
+    // read from the right, through the listed proxies, to the first one
+    // added by a proxy we trust; those further left are the caller's word.
+    std::string_view rest = forwardedFor;
+    while (!rest.empty()) {
+      const auto comma = rest.rfind(',');
+      const std::string entry = trimmed(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
+      rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(0, comma);
+      const auto address = addressFrom(entry);
+      if (!address) break;
+      caller = plain(*address);
+      if (!listed(caller)) break;
+    }
+  }
+  if (caller.is_v4()) return caller.to_string();
+  auto bytes = caller.to_v6().to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
+std::string_view endReason(GameEnd end, std::chrono::steady_clock::duration sinceLastKey,
+                           std::optional<std::chrono::minutes> idleLimit) {
+  if (end.kind != GameEnd::Kind::exited || end.code != 0) return "error";
+  // The game counts from when it read the key, a moment after the bridge
+  // passed it on; a second's slack covers that.
+  if (idleLimit && sinceLastKey + std::chrono::seconds(1) >= *idleLimit) return "idle";
+  return "game";
+}
+
+namespace {
+
+// Anything the bridge drops or closes when it stops.
 class Connection {
  public:
   virtual ~Connection() = default;
-  virtual void drop() = 0;
+  virtual void stop() = 0;
 };
+
+class HttpConnection;
+class GameSession;
 
 }  // namespace
 
@@ -64,15 +187,6 @@ struct BridgeState {
         acceptor(context),
         retryTimer(context) {}
 
-  // Games started and not yet reaped, and those being set up for a browser
-  // already let in.
-  bool takeGameSlot() {
-    if (games >= options.gameLimit) return false;
-    ++games;
-    return true;
-  }
-  void giveBackGameSlot() { --games; }
-
   void track(const std::shared_ptr<Connection>& connection) {
     connections.remove_if([](const std::weak_ptr<Connection>& entry) { return entry.expired(); });
     connections.push_back(connection);
@@ -83,8 +197,15 @@ struct BridgeState {
   GameEvents events;
   tcp::acceptor acceptor;
   asio::steady_timer retryTimer;
-  int games = 0;
   bool stopped = false;
+  // Games started and not yet reaped, and those being started.
+  int games = 0;
+  // Pages waiting for a game, first come first.
+  std::list<std::weak_ptr<GameSession>> queue;
+  // Games and waiting pages by caller.
+  std::map<std::string, int> callers;
+  // Connections that have not sent a whole request yet, oldest first.
+  std::list<std::weak_ptr<HttpConnection>> pending;
   std::list<std::weak_ptr<Connection>> connections;
 };
 
@@ -95,14 +216,18 @@ namespace {
 using State = std::shared_ptr<detail::BridgeState>;
 using Request = http::request<http::empty_body>;
 
-// A game joined to one browser's WebSocket.
+void admitWaiting(const State& state);
+
+// One browser's WebSocket: a page waiting in the queue, then a game joined
+// to it, then the goodbye.
 class GameSession final : public Connection, public std::enable_shared_from_this<GameSession> {
  public:
-  enum class Admission { admitted, busy };
-
-  GameSession(beast::tcp_stream stream, State state, Admission admission)
-      : socket_(std::move(stream)), state_(std::move(state)), holdsSlot_(admission == Admission::admitted) {}
-  ~GameSession() override { giveBackSlot(); }
+  GameSession(beast::tcp_stream stream, State state, std::string caller)
+      : socket_(std::move(stream)), state_(std::move(state)), caller_(std::move(caller)), closeTimer_(state_->io) {}
+  ~GameSession() override {
+    giveBackSlot();
+    releaseCaller();
+  }
 
   void start(Request request) {
     request_ = std::move(request);
@@ -113,68 +238,137 @@ class GameSession final : public Connection, public std::enable_shared_from_this
     timeout.keep_alive_pings = true;
     socket_.set_option(timeout);
     socket_.read_message_max(messageLimit);
-    socket_.binary(true);
     socket_.async_accept(request_, [self = shared_from_this()](beast::error_code error) { self->accepted(error); });
   }
 
-  void drop() override {
-    browserGone();
-    beast::get_lowest_layer(socket_).close();
+  // Told by the bridge when it stops.
+  void stop() override {
+    if (browser_ == Browser::handshake) {
+      browser_ = Browser::gone;
+      beast::get_lowest_layer(socket_).close();
+      return;
+    }
+    leaveQueue();
+    if (browser_ == Browser::closing) {
+      // Already saying goodbye; only the bound is shorter now.
+      closeTimer_.expires_after(stoppingCloseTimeout);
+      closeTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+        if (!error) self->cutOff();
+      });
+      return;
+    }
+    sayGoodbye("stopping", {websocket::close_code::going_away, stoppingReason}, stoppingCloseTimeout);
+    // A game whose browser is already gone is still hung up.
+    if (browser_ == Browser::gone && game_) game_->hangUp();
+  }
+
+  // A game slot has been taken for this page, which was waiting.
+  void admit() {
+    waiting_ = false;
+    startGame();
+  }
+  bool waitingInQueue() const { return waiting_ && browser_ == Browser::open; }
+  void tellPlace(std::size_t place) {
+    if (place == place_) return;
+    place_ = place;
+    send(Outgoing::Kind::text, R"({"type":"queued","place":)" + std::to_string(place) + "}");
   }
 
  private:
-  enum class Browser { open, closing, gone };
+  enum class Browser { handshake, open, closing, gone };
+  struct Outgoing {
+    enum class Kind { text, binary } kind;
+    std::string payload;
+  };
 
   void accepted(beast::error_code error) {
     if (error) {
       browser_ = Browser::gone;
       return;
     }
-    if (!holdsSlot_) {
-      closeBrowser({websocket::close_code::try_again_later, busyReason});
-      return;
-    }
+    browser_ = Browser::open;
     if (state_->stopped) {
-      closeBrowser(websocket::close_code::going_away);
+      sayGoodbye("stopping", {websocket::close_code::going_away, stoppingReason}, stoppingCloseTimeout);
       return;
     }
+    int& callerCount = state_->callers[caller_];
+    if (callerCount >= state_->options.gamesPerAddress) {
+      if (callerCount == 0) state_->callers.erase(caller_);
+      closeBrowser({websocket::close_code::policy_error, crowdedReason}, closeTimeout);
+      return;
+    }
+    ++callerCount;
+    countsForCaller_ = true;
+    readFromBrowser();
+    // Nobody passes a page already waiting.
+    if (state_->queue.empty() && state_->games < state_->options.gameLimit) {
+      ++state_->games;
+      holdsSlot_ = true;
+      startGame();
+      return;
+    }
+    if (state_->queue.size() >= static_cast<std::size_t>(state_->options.queueLimit)) {
+      closeBrowser({websocket::close_code::try_again_later, busyReason}, closeTimeout);
+      return;
+    }
+    waiting_ = true;
+    state_->queue.push_back(weak_from_this());
+    tellPlace(state_->queue.size());
+  }
+
+  void startGame() {
+    holdsSlot_ = true;
     try {
       game_ = GameProcess::start(state_->io, state_->options.launch);
     } catch (const std::system_error& failure) {
       std::fprintf(stderr, "knuckleboondock-web: cannot start a game: %s\n", failure.what());
       giveBackSlot();
-      closeBrowser(websocket::close_code::internal_error);
+      sayGoodbye("error", websocket::close_code::normal, closeTimeout);
       return;
     }
+    lastKey_ = std::chrono::steady_clock::now();
     const pid_t pid = game_->pid();
     if (state_->events.started) state_->events.started(pid, state_->games);
-    game_->onExit([self = shared_from_this(), pid](int status) {
+    game_->onExit([self = shared_from_this(), pid](GameEnd end) {
+      self->end_ = end;
       self->giveBackSlot();
-      if (self->state_->events.ended) self->state_->events.ended(pid, status, self->state_->games);
+      self->releaseCallerIfOver();
+      if (self->state_->events.ended) self->state_->events.ended(pid, end, self->state_->games);
+      self->finishIfOver();
     });
+    send(Outgoing::Kind::text, R"({"type":"started"})");
     readFromGame();
-    readFromBrowser();
   }
 
   void readFromGame() {
     game_->output().async_read_some(
         asio::buffer(outgoing_), [self = shared_from_this()](beast::error_code error, std::size_t length) {
-          // The end of the game's output is the end of the game: the player
-          // quit, won or died. The browser is told so properly.
           if (error) {
-            self->closeBrowser(websocket::close_code::normal);
+            if (self->browser_ != Browser::gone) self->outputEnded();
             return;
           }
           if (self->browser_ != Browser::open) return;
-          self->socket_.async_write(asio::buffer(self->outgoing_.data(), length),
-                                    [self](beast::error_code writeError, std::size_t) {
-                                      if (writeError) {
-                                        self->browserGone();
-                                        return;
-                                      }
-                                      self->readFromGame();
-                                    });
+          self->send(Outgoing::Kind::binary, std::string(self->outgoing_.data(), length), [self] { self->readFromGame(); });
         });
+  }
+
+  // The end of the game's output is the end of the game: the player quit,
+  // won or died. The browser is told why once the game has been reaped.
+  void outputEnded() {
+    outputEnded_ = true;
+    if (!end_) {
+      closeTimer_.expires_after(endOfOutputGrace);
+      closeTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+        if (!error && !self->end_ && self->game_) self->game_->hangUp();
+      });
+    }
+    finishIfOver();
+  }
+
+  void finishIfOver() {
+    if (!outputEnded_ || !end_) return;
+    sayGoodbye(endReason(*end_, std::chrono::steady_clock::now() - lastKey_, state_->options.idleLimit),
+               websocket::close_code::normal, closeTimeout);
   }
 
   void readFromBrowser() {
@@ -185,65 +379,222 @@ class GameSession final : public Connection, public std::enable_shared_from_this
         self->browserGone();
         return;
       }
+      // Keys typed while waiting would only surprise the player later.
+      if (!self->game_ || self->game_->ended() || self->outputEnded_) {
+        self->incoming_.clear();
+        self->readFromBrowser();
+        return;
+      }
+      self->lastKey_ = std::chrono::steady_clock::now();
       asio::async_write(self->game_->input(), self->incoming_.data(),
                         [self](beast::error_code writeError, std::size_t) {
                           self->incoming_.clear();
                           // A game that no longer reads its input is ending;
-                          // the end of its output closes the WebSocket.
-                          if (writeError) return;
+                          // its end closes the WebSocket, and the browser's
+                          // close is still to be read.
+                          if (writeError) {
+                            self->discardFromBrowser();
+                            return;
+                          }
                           self->readFromBrowser();
                         });
     });
   }
 
-  void closeBrowser(const websocket::close_reason& reason) {
+  void discardFromBrowser() {
+    socket_.async_read(incoming_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+      self->incoming_.clear();
+      if (error) {
+        self->browserGone();
+        return;
+      }
+      self->discardFromBrowser();
+    });
+  }
+
+  // Messages go out one at a time, in order, the close after the last.
+  void send(Outgoing::Kind kind, std::string payload, std::function<void()> sent = {}) {
+    if (browser_ != Browser::open) return;
+    outbox_.push_back({{kind, std::move(payload)}, std::move(sent)});
+    if (outbox_.size() == 1) writeNext();
+  }
+
+  void writeNext() {
+    if (outbox_.empty()) {
+      if (closing_) closeNow();
+      return;
+    }
+    const Outgoing& next = outbox_.front().first;
+    socket_.text(next.kind == Outgoing::Kind::text);
+    socket_.async_write(asio::buffer(next.payload), [self = shared_from_this()](beast::error_code error, std::size_t) {
+      auto sent = std::move(self->outbox_.front().second);
+      self->outbox_.pop_front();
+      if (error) {
+        self->outbox_.clear();
+        self->browserGone();
+        return;
+      }
+      if (sent) sent();
+      self->writeNext();
+    });
+  }
+
+  void sayGoodbye(std::string_view reason, const websocket::close_reason& close, std::chrono::milliseconds bound) {
+    if (browser_ != Browser::open) return;
+    send(Outgoing::Kind::text, R"({"type":"ended","reason":")" + std::string(reason) + R"("})");
+    closeBrowser(close, bound);
+  }
+
+  // Closes once what is queued has gone; a browser that does not answer
+  // within `bound` is cut off.
+  void closeBrowser(const websocket::close_reason& reason, std::chrono::milliseconds bound) {
     if (browser_ != Browser::open) return;
     browser_ = Browser::closing;
-    socket_.async_close(reason, [self = shared_from_this()](beast::error_code) { self->browser_ = Browser::gone; });
+    closeReason_ = reason;
+    closing_ = true;
+    closeTimer_.expires_after(bound);
+    closeTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (!error) self->cutOff();
+    });
+    if (outbox_.empty()) closeNow();
+  }
+
+  void closeNow() {
+    closing_ = false;
+    socket_.async_close(closeReason_, [self = shared_from_this()](beast::error_code) { self->browserGone(); });
+  }
+
+  void cutOff() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(socket_).socket().close(ignored);
+    browserGone();
   }
 
   // The tab was closed, the network dropped or the bridge is stopping: the
   // game is hung up as a BBS hangs up a door whose caller is gone.
   void browserGone() {
+    if (browser_ == Browser::gone) return;
     browser_ = Browser::gone;
+    closeTimer_.cancel();
+    leaveQueue();
     if (game_) game_->hangUp();
+    releaseCallerIfOver();
+    beast::error_code ignored;
+    beast::get_lowest_layer(socket_).socket().close(ignored);
+  }
+
+  void leaveQueue() {
+    if (!std::exchange(waiting_, false)) return;
+    state_->queue.remove_if([this](const std::weak_ptr<GameSession>& entry) {
+      const auto session = entry.lock();
+      return !session || session.get() == this;
+    });
+    admitWaiting(state_);
+  }
+
+  // The caller's count stands for a game or a place in the queue; it is
+  // given back once the browser is gone and so is its game.
+  void releaseCaller() {
+    if (!std::exchange(countsForCaller_, false)) return;
+    const auto entry = state_->callers.find(caller_);
+    if (--entry->second == 0) state_->callers.erase(entry);
+  }
+  void releaseCallerIfOver() {
+    if (browser_ == Browser::gone && (!game_ || game_->ended())) releaseCaller();
   }
 
   void giveBackSlot() {
-    if (std::exchange(holdsSlot_, false)) state_->giveBackGameSlot();
+    if (!std::exchange(holdsSlot_, false)) return;
+    --state_->games;
+    admitWaiting(state_);
   }
 
   websocket::stream<beast::tcp_stream> socket_;
   State state_;
-  bool holdsSlot_;
+  std::string caller_;
+  bool countsForCaller_ = false;
+  bool holdsSlot_ = false;
+  bool waiting_ = false;
+  std::size_t place_ = 0;
   Request request_;
   std::shared_ptr<GameProcess> game_;
-  Browser browser_ = Browser::open;
+  bool outputEnded_ = false;
+  std::optional<GameEnd> end_;
+  std::chrono::steady_clock::time_point lastKey_;
+  Browser browser_ = Browser::handshake;
+  std::deque<std::pair<Outgoing, std::function<void()>>> outbox_;
+  bool closing_ = false;
+  websocket::close_reason closeReason_;
+  asio::steady_timer closeTimer_;
   // Bounded by read_message_max, which fails a longer message properly.
   beast::flat_buffer incoming_;
   std::array<char, outputChunk> outgoing_{};
 };
 
+// Lets waiting pages in while there are game slots, first come first, and
+// tells the others their new places.
+void admitWaiting(const State& state) {
+  if (state->stopped) return;
+  auto& queue = state->queue;
+  while (!queue.empty() && state->games < state->options.gameLimit) {
+    const auto next = queue.front().lock();
+    queue.pop_front();
+    if (!next || !next->waitingInQueue()) continue;
+    ++state->games;
+    next->admit();
+  }
+  std::size_t place = 0;
+  for (const auto& entry : queue) {
+    if (const auto session = entry.lock()) session->tellPlace(++place);
+  }
+}
+
 // One browser connection before any WebSocket: requests for the page's files,
-// and the upgrade that starts a game.
+// and the upgrade that starts a game or a wait for one.
 class HttpConnection final : public Connection, public std::enable_shared_from_this<HttpConnection> {
  public:
   HttpConnection(tcp::socket socket, State state) : stream_(std::move(socket)), state_(std::move(state)) {}
+  ~HttpConnection() override { leavePending(); }
 
   void start() { readRequest(); }
 
-  void drop() override { stream_.close(); }
+  void stop() override {
+    leavePending();
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
+  }
 
  private:
   void readRequest() {
     parser_.emplace();
     parser_->header_limit(headerLimit);
     stream_.expires_after(requestTimeout);
+    joinPending();
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code error, std::size_t) { self->answer(error); });
   }
 
+  // Until its request has come whole, a connection is one that may be
+  // hoarded; the oldest of them give way to new ones.
+  void joinPending() {
+    leavePending();
+    auto& pending = state_->pending;
+    while (pending.size() >= state_->options.pendingLimit) {
+      const auto oldest = pending.front().lock();
+      if (oldest) {
+        oldest->stop();
+      } else {
+        pending.pop_front();
+      }
+    }
+    pendingEntry_ = pending.insert(pending.end(), weak_from_this());
+  }
+  void leavePending() {
+    if (pendingEntry_) state_->pending.erase(*std::exchange(pendingEntry_, std::nullopt));
+  }
+
   void answer(beast::error_code error) {
+    leavePending();
     // A request that is too long, malformed, has a body or never ends gets
     // no answer: the connection is simply closed.
     if (error) {
@@ -251,6 +602,12 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
       return;
     }
     Request request = parser_->release();
+    // Only names no other site can point at this server are answered, so a
+    // page on a rebinding DNS name can neither read the page nor start games.
+    if (!servesHost(request[http::field::host], state_->options.hosts)) {
+      send(message(request, http::status::forbidden, "This server does not answer to that name.\n"));
+      return;
+    }
     if (websocket::is_upgrade(request)) {
       upgrade(std::move(request));
       return;
@@ -289,20 +646,37 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
       send(message(request, http::status::forbidden, "Games are played from this server's own page.\n"));
       return;
     }
-    const auto admission =
-        state_->takeGameSlot() ? GameSession::Admission::admitted : GameSession::Admission::busy;
-    auto session = std::make_shared<GameSession>(std::move(stream_), state_, admission);
+    std::string forwardedFor;
+    for (auto [field, end] = request.equal_range("X-Forwarded-For"); field != end; ++field) {
+      if (!forwardedFor.empty()) forwardedFor += ',';
+      forwardedFor += field->value();
+    }
+    beast::error_code error;
+    const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
+    if (error) {
+      finish();
+      return;
+    }
+    auto session = std::make_shared<GameSession>(std::move(stream_), state_,
+                                                 callerOf(peer.address(), forwardedFor, state_->options.proxies));
     state_->track(session);
     session->start(std::move(request));
   }
 
   // Browsers send the page's origin with every WebSocket; one from another
-  // site's page could otherwise fill the games from a visitor's browser.
+  // site's page could otherwise fill the games from a visitor's browser. The
+  // Host it is compared with has passed servesHost.
   static bool sameOrigin(const Request& request) {
     const auto origin = request.find(http::field::origin);
     if (origin == request.end()) return true;
-    const std::string host(request[http::field::host]);
-    return origin->value() == "http://" + host || origin->value() == "https://" + host;
+    const std::string_view host = request[http::field::host];
+    const std::string_view value = origin->value();
+    for (const std::string_view scheme : {"http://", "https://"}) {
+      if (value.size() > scheme.size() && equalsIgnoringCase(value.substr(0, scheme.size()), scheme)) {
+        return equalsIgnoringCase(value.substr(scheme.size()), host);
+      }
+    }
+    return false;
   }
 
   template <class Response>
@@ -319,7 +693,7 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
     if (status == http::status::method_not_allowed) response.set(http::field::allow, "GET");
     headers(response);
     response.body() = std::move(text);
-    response.keep_alive(request.keep_alive());
+    response.keep_alive(request.keep_alive() && status != http::status::forbidden);
     response.prepare_payload();
     return response;
   }
@@ -328,7 +702,7 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
   void send(http::response<Body> response) {
     auto shared = std::make_shared<http::response<Body>>(std::move(response));
     http::async_write(stream_, *shared, [self = shared_from_this(), shared](beast::error_code error, std::size_t) {
-      if (error || !shared->keep_alive()) {
+      if (error || !shared->keep_alive() || self->state_->stopped) {
         self->finish();
         return;
       }
@@ -337,23 +711,35 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
   }
 
   void finish() {
+    leavePending();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.close();
+    stream_.socket().close(ignored);
   }
 
   beast::tcp_stream stream_;
   State state_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
+  std::optional<std::list<std::weak_ptr<HttpConnection>>::iterator> pendingEntry_;
 };
 
 void acceptNext(const State& state) {
   state->acceptor.async_accept([state](beast::error_code error, tcp::socket socket) {
     if (state->stopped) return;
     if (error) {
-      // Most likely out of file descriptors: one timed wait, not a spin on
-      // the same error.
+      // Out of file descriptors: a connection still waiting for its request
+      // gives way, or else one timed wait, not a spin on the same error.
+      const bool outOfDescriptors = error == asio::error::no_descriptors || error == std::errc::too_many_files_open_in_system;
+      if (const auto oldest = outOfDescriptors && !state->pending.empty() ? state->pending.front().lock() : nullptr) {
+        oldest->stop();
+        acceptNext(state);
+        return;
+      }
+      if (error == asio::error::connection_aborted) {
+        acceptNext(state);
+        return;
+      }
       state->retryTimer.expires_after(acceptPause);
       state->retryTimer.async_wait([state](beast::error_code timerError) {
         if (!timerError && !state->stopped) acceptNext(state);
@@ -411,10 +797,12 @@ void Bridge::stop() {
   beast::error_code ignored;
   state_->acceptor.close(ignored);
   state_->retryTimer.cancel();
-  for (const std::weak_ptr<Connection>& entry : state_->connections) {
-    if (const auto connection = entry.lock()) connection->drop();
+  // Those waiting are told, like those playing, and let in no more.
+  state_->queue.clear();
+  const auto connections = std::move(state_->connections);
+  for (const std::weak_ptr<Connection>& entry : connections) {
+    if (const auto connection = entry.lock()) connection->stop();
   }
-  state_->connections.clear();
 }
 
 }  // namespace kb::web

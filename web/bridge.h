@@ -1,16 +1,48 @@
 // The web front's server: it serves the page and joins each browser's
 // WebSocket to a game of its own, the way a BBS joins a caller to its door.
+//
+// The page and the bridge speak over the WebSocket at /play:
+//
+// - Binary messages, bridge to page: the game's output bytes and nothing else.
+// - Binary messages, page to bridge: the bytes a keyboard would send (UTF-8
+//   text, ESC sequences, CR for Enter, DEL 0x7f for Backspace). A text message
+//   from the page is taken the same way, its UTF-8 bytes as typed, so an older
+//   page still works. While the page waits in the queue what it sends is
+//   dropped.
+// - Text messages, bridge to page: one JSON object each, with a "type":
+//   - {"type":"queued","place":N}: every game is in use and this page is Nth
+//     in line (1 is next). Sent when the page joins the queue and again
+//     whenever its place changes. A waiting page costs no game process; pages
+//     are let in first come, first served.
+//   - {"type":"started"}: a game has started for this page; its bytes follow
+//     as binary messages.
+//   - {"type":"ended","reason":R}: sent just before the bridge closes the
+//     WebSocket. R is "game" (the game ended by itself: a quit, a death, a
+//     win, the bar's lesson), "idle" (the game's idle limit ended it: no key
+//     came for that long), "stopping" (the SysOp stopped the bridge) or
+//     "error" (the game could not start, failed, or was killed by a signal).
+// - Close codes: 1000 after "ended" with "game", "idle" or "error"; 1001 with
+//   the reason "The server is stopping", after "ended" with "stopping"; 1013
+//   with "Every game is in use" when even the queue is full; 1008 with "Too
+//   many games from your address" when the caller's address already has its
+//   cap of games (pages waiting in the queue count as games here); 1009 for a
+//   message over messageLimit bytes, which also ends the game.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include "web/game_process.h"
@@ -36,15 +68,47 @@ std::vector<PageFile> loadPage(const std::filesystem::path& directory);
 struct BridgeOptions {
   boost::asio::ip::tcp::endpoint endpoint;
   int gameLimit = 1;
+  // Pages that may wait for a game at once; 0 refuses every page past the
+  // game limit.
+  int queueLimit = 100;
+  // Games, and pages waiting for one, at once from one caller's address.
+  int gamesPerAddress = 3;
+  // Connections that have not yet sent a whole request; past this the oldest
+  // of them is dropped for each new one.
+  std::size_t pendingLimit = 128;
+  // Host names answered besides IP addresses and localhost, in lower case.
+  std::vector<std::string> hosts;
+  // Reverse proxies whose X-Forwarded-For names the caller.
+  std::vector<boost::asio::ip::address> proxies;
+  // The games' idle limit, which tells an idle end from the game's own.
+  std::optional<std::chrono::minutes> idleLimit;
   GameLaunch launch;
   std::vector<PageFile> page;
 };
 
-// What the bridge tells its log: a game started or ended (wait status).
+// What the bridge tells its log: a game started, or ended and was reaped.
 struct GameEvents {
   std::function<void(pid_t pid, int running)> started;
-  std::function<void(pid_t pid, int status, int running)> ended;
+  std::function<void(pid_t pid, GameEnd end, int running)> ended;
 };
+
+// Whether the bridge answers a request with this Host header: an IPv4
+// address, a bracketed IPv6 address, localhost or one of `names` (lower
+// case), each with or without a port. Nothing a rebinding DNS name can pass.
+bool servesHost(std::string_view host, const std::vector<std::string>& names);
+
+// The caller a per-address cap counts: the peer's address, or, when the peer
+// is one of `proxies`, the nearest address in X-Forwarded-For that is not a
+// listed proxy. IPv6 callers count by their /64 network, which one caller
+// usually holds whole.
+std::string callerOf(const boost::asio::ip::address& peer, std::string_view forwardedFor,
+                     const std::vector<boost::asio::ip::address>& proxies);
+
+// The "ended" reason for a game that ended by itself: "idle" when it exited
+// normally with no key for its whole idle limit, "game" for any other normal
+// exit, "error" for a failure or a signal.
+std::string_view endReason(GameEnd end, std::chrono::steady_clock::duration sinceLastKey,
+                           std::optional<std::chrono::minutes> idleLimit);
 
 namespace detail {
 struct BridgeState;
@@ -60,8 +124,9 @@ class Bridge {
 
   // Where it listens; the port is the one the system chose for port 0.
   boost::asio::ip::tcp::endpoint endpoint() const;
-  // Stops listening, drops every browser and hangs up every game; the event
-  // loop runs out once the last game has been reaped.
+  // Stops listening, tells every browser the server is stopping and closes
+  // it (one that does not answer is cut off shortly), then hangs up every
+  // game; the event loop runs out once the last game has been reaped.
   void stop();
 
  private:

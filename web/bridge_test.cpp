@@ -2,12 +2,17 @@
 // WebSocket client: bytes both ways, games ending with their browsers, the
 // limit of games at once, the bounds on messages and requests.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -84,7 +89,8 @@ std::string readFile(const std::filesystem::path& path) {
 // environment, its stderr (the log) going to a file.
 class BridgeProgram {
  public:
-  BridgeProgram(const std::map<std::string, std::string>& settings, const std::filesystem::path& log) {
+  BridgeProgram(const std::map<std::string, std::string>& settings, const std::filesystem::path& log,
+                std::vector<std::string> extraArguments = {}) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
       const std::string text = *entry;
@@ -102,14 +108,21 @@ class BridgeProgram {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     char program[] = KB_WEB_BINARY;
-    char* arguments[] = {program, nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, program, &actions, nullptr, arguments, environment.data()), 0);
+    std::vector<char*> arguments{program};
+    for (std::string& argument : extraArguments) arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, program, &actions, nullptr, arguments.data(), environment.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
 
     // The first line says where the page is: "... is at http://host:port/ ...".
     char byte = 0;
     while (::read(out[0], &byte, 1) == 1 && byte != '\n') firstLine_ += byte;
+    if (!extraArguments.empty()) {
+      // --help and --version: the whole of what it printed.
+      while (::read(out[0], &byte, 1) == 1) output_ += byte;
+      output_ = firstLine_ + "\n" + output_;
+    }
     ::close(out[0]);
     const auto at = firstLine_.find("http://127.0.0.1:");
     if (at != std::string::npos) port_ = static_cast<unsigned short>(std::stoi(firstLine_.substr(at + 17)));
@@ -123,10 +136,12 @@ class BridgeProgram {
 
   unsigned short port() const { return port_; }
   pid_t pid() const { return pid_; }
+  const std::string& output() const { return output_; }
   std::vector<pid_t> games() const { return childrenOf(pid_); }
-  // Stops it as a SysOp would, with SIGTERM; its exit status.
-  int stop() {
-    ::kill(pid_, SIGTERM);
+  // Stops it as a SysOp would, with SIGTERM unless told otherwise; its exit
+  // status.
+  int stop(int signal = SIGTERM) {
+    ::kill(pid_, signal);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -136,13 +151,14 @@ class BridgeProgram {
  private:
   pid_t pid_ = -1;
   std::string firstLine_;
+  std::string output_;
   unsigned short port_ = 0;
 };
 
 // A browser reduced to its WebSocket.
 class Player {
  public:
-  explicit Player(unsigned short port) {
+  explicit Player(unsigned short port, std::map<std::string, std::string> headers = {}) {
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = patience;
     // A game that sends nothing for this long fails the read in progress.
@@ -150,13 +166,27 @@ class Player {
     timeout.keep_alive_pings = false;
     socket_.set_option(timeout);
     socket_.binary(true);
+    socket_.set_option(websocket::stream_base::decorator([headers](websocket::request_type& request) {
+      for (const auto& [name, value] : headers) request.set(name, value);
+    }));
     beast::get_lowest_layer(socket_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     socket_.async_handshake("127.0.0.1", "/play", [this](beast::error_code error) { finished(error); });
     run();
   }
 
   bool connected() const { return !error_; }
+  // The game's bytes, from the binary messages.
   const std::string& received() const { return received_; }
+  // The bridge's own messages, the text ones, in order.
+  const std::vector<std::string>& notices() const { return notices_; }
+
+  // Reads messages until the bridge has said `notice`.
+  bool readUntilNotice(const std::string& notice) {
+    while (std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) {
+      if (!readMessage()) return false;
+    }
+    return true;
+  }
 
   // Reads messages until what arrived so far holds `text`.
   bool readUntil(const std::string& text) {
@@ -171,6 +201,8 @@ class Player {
     }
     return socket_.reason();
   }
+  // Reads one message, whatever it is.
+  bool readOne() { return readMessage(); }
   bool send(const std::string& bytes) {
     socket_.async_write(asio::buffer(bytes), [this](beast::error_code error, std::size_t) { finished(error); });
     run();
@@ -190,7 +222,11 @@ class Player {
     socket_.async_read(buffer, [this](beast::error_code error, std::size_t) { finished(error); });
     run();
     if (error_) return false;
-    received_ += beast::buffers_to_string(buffer.data());
+    if (socket_.got_text()) {
+      notices_.push_back(beast::buffers_to_string(buffer.data()));
+    } else {
+      received_ += beast::buffers_to_string(buffer.data());
+    }
     return true;
   }
   void finished(beast::error_code error) {
@@ -211,12 +247,15 @@ class Player {
   beast::error_code error_;
   bool done_ = false;
   std::string received_;
+  std::vector<std::string> notices_;
 };
 
 class WebBridge : public kb::testing::InTemporaryDirectory {
  protected:
   BridgeProgram& startBridge(std::map<std::string, std::string> settings = {}) {
     settings.emplace("KNUCKLEBOONDOCK_WEB_PORT", "0");
+    // Every player of these tests comes from this machine.
+    settings.emplace("KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1000");
     settings.emplace("KNUCKLEBOONDOCK_WEB_DIRECTORY", directory().string());
     bridge_.emplace(settings, log());
     EXPECT_NE(bridge_->port(), 0) << readFile(log());
@@ -272,23 +311,95 @@ TEST_F(WebBridge, GamesEndWithTheirBrowsersTheWayADroppedCallerEnds) {
   EXPECT_TRUE(staying->readUntil("The instructions for this game is easy."));
 }
 
-TEST_F(WebBridge, PastTheLimitOfGamesABrowserIsToldToComeBackLater) {
-  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "2"}});
-  auto first = playerAtFirstMenu(bridge.port());
-  auto second = playerAtFirstMenu(bridge.port());
+TEST_F(WebBridge, PastTheLimitPagesWaitTheirTurnInOrderAndAFullQueueIsToldToComeBackLater) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "1"}, {"KNUCKLEBOONDOCK_WEB_QUEUE", "3"}});
+  auto playing = playerAtFirstMenu(bridge.port());
+  EXPECT_EQ(playing->notices().front(), R"({"type":"started"})");
 
-  Player third(bridge.port());
-  ASSERT_TRUE(third.connected());
-  const websocket::close_reason busy = third.readUntilClosed();
+  std::vector<std::unique_ptr<Player>> waiting;
+  for (int place = 1; place <= 3; ++place) {
+    waiting.push_back(std::make_unique<Player>(bridge.port()));
+    EXPECT_TRUE(waiting.back()->readUntilNotice(R"({"type":"queued","place":)" + std::to_string(place) + "}"));
+  }
+  Player turnedAway(bridge.port());
+  ASSERT_TRUE(turnedAway.connected());
+  const websocket::close_reason busy = turnedAway.readUntilClosed();
   EXPECT_EQ(busy.code, websocket::close_code::try_again_later);
-  EXPECT_EQ(busy.reason, "Every game is in use; please try again in a few minutes.");
-  EXPECT_EQ(bridge.games().size(), 2u);
+  EXPECT_EQ(busy.reason, "Every game is in use");
+  EXPECT_TRUE(turnedAway.notices().empty());
+  // Waiting costs no game.
+  EXPECT_EQ(bridge.games().size(), 1u);
 
-  // A game that has ended makes room for the next browser.
-  first->close();
-  EXPECT_TRUE(eventually([&] { return bridge.games().size() == 1; }));
-  auto fourth = playerAtFirstMenu(bridge.port());
-  EXPECT_EQ(bridge.games().size(), 2u);
+  // The first in line leaves: those behind move up.
+  waiting[0]->close();
+  EXPECT_TRUE(waiting[1]->readUntilNotice(R"({"type":"queued","place":1})"));
+  EXPECT_TRUE(waiting[2]->readUntilNotice(R"({"type":"queued","place":2})"));
+
+  // The player quits: the game ended by itself, and the next in line gets a
+  // game without asking again.
+  ASSERT_TRUE(playing->send("q\r"));
+  ASSERT_TRUE(playing->readUntil("(Y/N)"));
+  ASSERT_TRUE(playing->send("y\r"));
+  const websocket::close_reason over = playing->readUntilClosed();
+  EXPECT_EQ(over.code, websocket::close_code::normal);
+  EXPECT_EQ(playing->notices().back(), R"({"type":"ended","reason":"game"})");
+
+  EXPECT_TRUE(waiting[1]->readUntilNotice(R"({"type":"started"})"));
+  EXPECT_TRUE(waiting[1]->readUntil("(Press Return To Continue)"));
+  EXPECT_TRUE(waiting[2]->readUntilNotice(R"({"type":"queued","place":1})"));
+  EXPECT_EQ(bridge.games().size(), 1u);
+}
+
+TEST_F(WebBridge, EachCallersAddressHasItsCapOfGamesBehindAListedProxyToo) {
+  BridgeProgram& bridge =
+      startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "2"}, {"KNUCKLEBOONDOCK_WEB_PROXIES", "127.0.0.1"}});
+  // Through the proxy, two callers with two games each.
+  std::vector<std::unique_ptr<Player>> players;
+  for (const char* caller : {"192.0.2.1", "192.0.2.2", "192.0.2.1", "192.0.2.2"}) {
+    players.push_back(std::make_unique<Player>(bridge.port(), std::map<std::string, std::string>{{"X-Forwarded-For", caller}}));
+    EXPECT_TRUE(players.back()->readUntil("(Press Return To Continue)"));
+  }
+  // A third from one of them, even with an address of its own choosing in
+  // front of what the proxy added.
+  Player third(bridge.port(), {{"X-Forwarded-For", "198.51.100.7, 192.0.2.1"}});
+  const websocket::close_reason crowded = third.readUntilClosed();
+  EXPECT_EQ(crowded.code, websocket::close_code::policy_error);
+  EXPECT_EQ(crowded.reason, "Too many games from your address");
+  EXPECT_EQ(bridge.games().size(), 4u);
+
+  // One game ended leaves room for another from the same caller.
+  players[0]->close();
+  EXPECT_TRUE(eventually([&] { return bridge.games().size() == 3; }));
+  Player again(bridge.port(), {{"X-Forwarded-For", "192.0.2.1"}});
+  EXPECT_TRUE(again.readUntil("(Press Return To Continue)"));
+}
+
+TEST_F(WebBridge, AGameKilledByASignalEndsItsPageWithAnError) {
+  BridgeProgram& bridge = startBridge();
+  auto player = playerAtFirstMenu(bridge.port());
+  const std::vector<pid_t> games = bridge.games();
+  ASSERT_EQ(games.size(), 1u);
+  ::kill(games[0], SIGSEGV);
+  EXPECT_EQ(player->readUntilClosed().code, websocket::close_code::normal);
+  EXPECT_EQ(player->notices().back(), R"({"type":"ended","reason":"error"})");
+  EXPECT_TRUE(eventually([&] { return occurrences(readFile(log()), "ended with signal Segmentation fault") == 1; }))
+      << readFile(log());
+}
+
+TEST_F(WebBridge, AGameThatCannotStartEndsItsPageWithAnErrorAndFreesItsSlot) {
+  const std::filesystem::path games = directory() / "games";
+  std::filesystem::create_directory(games);
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_DIRECTORY", games.string()},
+                                       {"KNUCKLEBOONDOCK_WEB_GAMES", "1"}});
+  // The SysOp's directory is gone from under it.
+  std::filesystem::remove(games);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Player player(bridge.port());
+    EXPECT_EQ(player.readUntilClosed().code, websocket::close_code::normal);
+    ASSERT_FALSE(player.notices().empty());
+    EXPECT_EQ(player.notices().back(), R"({"type":"ended","reason":"error"})");
+  }
+  EXPECT_EQ(occurrences(readFile(log()), "cannot start a game"), 2u) << readFile(log());
 }
 
 TEST_F(WebBridge, AMessageOverTheLimitIsRefusedAndEndsTheGame) {
@@ -304,8 +415,8 @@ TEST_F(WebBridge, AMessageOverTheLimitIsRefusedAndEndsTheGame) {
   EXPECT_TRUE(eventually([&] { return bridge.games().empty(); }));
 }
 
-TEST_F(WebBridge, ServesOnlyThePagesOwnFiles) {
-  BridgeProgram& bridge = startBridge();
+TEST_F(WebBridge, ServesOnlyThePagesOwnFilesUnderNamesNoOtherSiteCanTake) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_HOSTS", "games.example.org"}});
   struct Case {
     std::string request;
     unsigned status;  // 0: the connection closes without an answer
@@ -326,6 +437,16 @@ TEST_F(WebBridge, ServesOnlyThePagesOwnFiles) {
       {"GET /other HTTP/1.1\r\nHost: 127.0.0.1\r\n" + upgrade + "\r\n", 404, ""},
       // A page of another site may not start games from a visitor's browser.
       {"GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://elsewhere.example\r\n" + upgrade + "\r\n", 403, ""},
+      // Addresses, localhost and the listed name are answered, with any port.
+      {"GET / HTTP/1.1\r\nHost: localhost:8080\r\nConnection: close\r\n\r\n", 200, "/page.js"},
+      {"GET / HTTP/1.1\r\nHost: [::1]:8080\r\nConnection: close\r\n\r\n", 200, "/page.js"},
+      {"GET / HTTP/1.1\r\nHost: Games.Example.Org:443\r\nConnection: close\r\n\r\n", 200, "/page.js"},
+      // A name that resolves here by someone else's DNS is not, and neither
+      // is a request without a name; no game starts from one.
+      {"GET / HTTP/1.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n", 403, ""},
+      {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", 403, ""},
+      {"GET /play HTTP/1.1\r\nHost: evil.example\r\nOrigin: http://evil.example\r\n" + upgrade + "\r\n", 403, ""},
+      {"GET /play HTTP/1.1\r\nHost: games.example.org\r\nOrigin: https://evil.example\r\n" + upgrade + "\r\n", 403, ""},
       {"GET / HTTP/1.1\r\nX-Padding: " + std::string(9000, 'a') + "\r\n" + end, 0, ""},
       {"POST / HTTP/1.1\r\nContent-Length: 5\r\n" + end + "hello", 0, ""},
   };
@@ -348,16 +469,407 @@ TEST_F(WebBridge, ServesOnlyThePagesOwnFiles) {
     EXPECT_NE(response.body().find(test.bodyHas), std::string::npos);
   }
   EXPECT_TRUE(bridge.games().empty());
+  // The listed name plays, from its own page behind a TLS proxy.
+  Player player(bridge.port(), {{"Host", "games.example.org"}, {"Origin", "https://games.example.org"}});
+  EXPECT_TRUE(player.readUntil("(Press Return To Continue)"));
 }
 
-TEST_F(WebBridge, StoppingTheBridgeEndsEveryGame) {
-  BridgeProgram& bridge = startBridge();
-  auto first = playerAtFirstMenu(bridge.port());
-  auto second = playerAtFirstMenu(bridge.port());
+TEST(ServesHost, AddressesLocalhostAndListedNamesWithAnyPortAndNothingElse) {
+  const std::vector<std::string> names{"games.example.org"};
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1", true},
+      {"203.0.113.9:8080", true},
+      {"[::1]", true},
+      {"[2001:db8::5]:443", true},
+      {"localhost", true},
+      {"LocalHost:80", true},
+      {"games.example.org", true},
+      {"GAMES.example.org:8080", true},
+      {"", false},
+      {"evil.example", false},
+      {"localhost.evil.example", false},
+      {"127.0.0.1.evil.example", false},
+      {"games.example.org.evil.example", false},
+      {"example.org", false},
+      // IPv6 only in brackets, IPv4 only as a dotted quad.
+      {"::1", false},
+      {"[127.0.0.1]", false},
+      {"[::1", false},
+      {"[::1]x", false},
+      {"2130706433", false},
+      {"127.1", false},
+      {"localhost:", false},
+      {"localhost:99999", false},
+      {"localhost:80:80", false},
+      {":80", false},
+  };
+  for (const auto& [host, served] : cases) {
+    EXPECT_EQ(kb::web::servesHost(host, names), served) << '"' << host << '"';
+  }
+}
+
+TEST(CallerOf, BelievesForwardedForOnlyFromAListedProxyAndCountsIpv6ByNetwork) {
+  const auto address = [](const char* text) { return asio::ip::make_address(text); };
+  const std::vector<asio::ip::address> proxies{address("10.0.0.1"), address("10.0.0.2")};
+  struct Case {
+    const char* peer;
+    const char* forwardedFor;
+    const char* caller;
+  };
+  const Case cases[] = {
+      {"192.0.2.1", "", "192.0.2.1"},
+      // Not a proxy: what it says of itself counts for nothing.
+      {"192.0.2.1", "198.51.100.1", "192.0.2.1"},
+      {"10.0.0.1", "198.51.100.1", "198.51.100.1"},
+      {"::ffff:10.0.0.1", "198.51.100.1", "198.51.100.1"},
+      // Only the entry the proxy added; those before it are the caller's word.
+      {"10.0.0.1", "203.0.113.66, 198.51.100.1", "198.51.100.1"},
+      // A chain of listed proxies is passed through.
+      {"10.0.0.1", "203.0.113.66,198.51.100.1, 10.0.0.2", "198.51.100.1"},
+      // A proxy that says nothing, or nothing readable, is the caller.
+      {"10.0.0.1", "", "10.0.0.1"},
+      {"10.0.0.1", "unknown", "10.0.0.1"},
+      {"2001:db8:1:2:aaaa::1", "", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2:bbbb::7", "", "2001:db8:1:2::/64"},
+      {"10.0.0.1", "2001:db8:9:9::1", "2001:db8:9:9::/64"},
+      {"::ffff:192.0.2.1", "", "192.0.2.1"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(kb::web::callerOf(address(test.peer), test.forwardedFor, proxies), test.caller)
+        << test.peer << " / " << test.forwardedFor;
+  }
+}
+
+TEST(EndReason, TellsTheIdleEndFromTheGamesOwnAndFailures) {
+  using kb::web::GameEnd;
+  using std::chrono::minutes;
+  using std::chrono::seconds;
+  struct Case {
+    GameEnd end;
+    std::chrono::steady_clock::duration sinceLastKey;
+    std::optional<minutes> idleLimit;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {{GameEnd::Kind::exited, 0}, seconds(3), minutes(15), "game"},
+      {{GameEnd::Kind::exited, 0}, minutes(15), minutes(15), "idle"},
+      {{GameEnd::Kind::exited, 0}, minutes(15) - std::chrono::milliseconds(300), minutes(15), "idle"},
+      {{GameEnd::Kind::exited, 0}, minutes(14), minutes(15), "game"},
+      {{GameEnd::Kind::exited, 0}, minutes(600), std::nullopt, "game"},
+      {{GameEnd::Kind::exited, 1}, seconds(1), minutes(15), "error"},
+      {{GameEnd::Kind::killed, SIGSEGV}, minutes(15), minutes(15), "error"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(kb::web::endReason(test.end, test.sinceLastKey, test.idleLimit), test.reason)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(test.sinceLastKey).count() << " ms";
+  }
+}
+
+TEST_F(WebBridge, StoppingTheBridgeSaysGoodbyeToEveryBrowserAndEndsEveryGame) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "2"}});
+  auto answering = playerAtFirstMenu(bridge.port());
+  // One that never reads again, so never answers the close.
+  auto silent = playerAtFirstMenu(bridge.port());
+  auto waiting = std::make_unique<Player>(bridge.port());
+  ASSERT_TRUE(waiting->readUntilNotice(R"({"type":"queued","place":1})"));
   const std::vector<pid_t> games = bridge.games();
   ASSERT_EQ(games.size(), 2u);
+
+  websocket::close_reason answered;
+  websocket::close_reason waited;
+  std::thread answeringBrowser([&] { answered = answering->readUntilClosed(); });
+  std::thread waitingBrowser([&] { waited = waiting->readUntilClosed(); });
+  const auto stopping = std::chrono::steady_clock::now();
   EXPECT_EQ(bridge.stop(), 0);
+  // Within a second, with room for a busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
+  answeringBrowser.join();
+  waitingBrowser.join();
+
+  for (const websocket::close_reason& reason : {answered, waited}) {
+    EXPECT_EQ(reason.code, websocket::close_code::going_away);
+    EXPECT_EQ(reason.reason, "The server is stopping");
+  }
+  EXPECT_EQ(answering->notices().back(), R"({"type":"ended","reason":"stopping"})");
+  EXPECT_EQ(waiting->notices().back(), R"({"type":"ended","reason":"stopping"})");
   for (pid_t game : games) EXPECT_FALSE(processExists(game)) << game;
+  const std::string log = readFile(this->log());
+  EXPECT_EQ(occurrences(log, "ended with"), 2u) << log;
+}
+
+TEST_F(WebBridge, IntAndHupStopItAsTermDoes) {
+  for (const int signal : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    BridgeProgram& bridge = startBridge();
+    auto player = playerAtFirstMenu(bridge.port());
+    const std::vector<pid_t> games = bridge.games();
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(bridge.stop(signal), 0);
+    EXPECT_EQ(player->readUntilClosed().code, websocket::close_code::going_away);
+    EXPECT_FALSE(processExists(games[0]));
+  }
+}
+
+TEST_F(WebBridge, AHungUpGameThatDoesNotEndIsKilledWithoutHoldingUpTheOthers) {
+  BridgeProgram& bridge = startBridge();
+  std::vector<std::unique_ptr<Player>> players;
+  for (int index = 0; index < 3; ++index) players.push_back(playerAtFirstMenu(bridge.port()));
+  const std::vector<pid_t> games = bridge.games();
+  ASSERT_EQ(games.size(), 3u);
+  // A stopped game cannot answer the hang-up; the others end on it at once,
+  // whichever order the bridge learns of them in.
+  ::kill(games[1], SIGSTOP);
+  for (auto& player : players) player->close();
+  EXPECT_TRUE(eventually([&] { return !processExists(games[0]) && !processExists(games[2]); }));
+  // Meanwhile the bridge still serves.
+  auto newcomer = playerAtFirstMenu(bridge.port());
+  EXPECT_TRUE(eventually([&] { return !processExists(games[1]); }));
+  const std::string log = readFile(this->log());
+  EXPECT_EQ(occurrences(log, "game " + std::to_string(games[1]) + " ended with signal Killed"), 1u) << log;
+  EXPECT_EQ(occurrences(log, "ended with exit status 0"), 2u) << log;
+}
+
+TEST_F(WebBridge, IdleSocketsGiveWayToANewVisitorButNotToPagesInTheQueue) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "1"}});
+  auto playing = playerAtFirstMenu(bridge.port());
+  Player waiting(bridge.port());
+  ASSERT_TRUE(waiting.readUntilNotice(R"({"type":"queued","place":1})"));
+
+  // More silent sockets than the bridge holds, and some that stop halfway
+  // through their request.
+  asio::io_context io;
+  std::vector<tcp::socket> hoarded;
+  const tcp::endpoint bridgeAddress(asio::ip::make_address("127.0.0.1"), bridge.port());
+  for (int index = 0; index < 300; ++index) {
+    hoarded.emplace_back(io).connect(bridgeAddress);
+    if (index % 10 == 0) asio::write(hoarded.back(), asio::buffer(std::string("GET / HTTP/1.1\r\nHost: 127.")));
+  }
+  // The oldest have been let go.
+  char byte = 0;
+  beast::error_code error;
+  hoarded.front().read_some(asio::buffer(&byte, 1), error);
+  EXPECT_EQ(error, asio::error::eof);
+
+  // A new visitor gets the page...
+  tcp::socket visitor(io);
+  visitor.connect(bridgeAddress);
+  asio::write(visitor, asio::buffer(std::string("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")));
+  beast::flat_buffer buffer;
+  http::response<http::string_body> page;
+  http::read(visitor, buffer, page, error);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_EQ(page.result_int(), 200u);
+
+  // ...and the page that was waiting still has its place and plays next.
+  ASSERT_TRUE(playing->send("q\r"));
+  ASSERT_TRUE(playing->readUntil("(Y/N)"));
+  ASSERT_TRUE(playing->send("y\r"));
+  EXPECT_TRUE(waiting.readUntilNotice(R"({"type":"started"})"));
+  EXPECT_TRUE(waiting.readUntil("(Press Return To Continue)"));
+}
+
+TEST_F(WebBridge, GamesGetOnlyTheGamesSettingsAndWhatATerminalProgramNeeds) {
+  struct Case {
+    std::string idleMinutes;  // as the SysOp set it
+    std::string idleGiven;    // as the game gets it
+  };
+  const Case cases[] = {{"", "15"}, {"0", "0"}, {"30", "30"}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE("KNUCKLEBOONDOCK_IDLE_MINUTES=" + test.idleMinutes);
+    BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_IDLE_MINUTES", test.idleMinutes},
+                                         {"KNUCKLEBOONDOCK_GRAPHICS", "text"},
+                                         {"SECRET_TOKEN", "hunter2"},
+                                         {"LD_PRELOAD", ""},
+                                         {"LC_ALL", "C"},
+                                         {"PATH", "/opt/sysop/bin:/usr/bin:/bin"}});
+    Player player(bridge.port());
+    ASSERT_TRUE(player.readUntil("(Press Return To Continue)"));
+    const std::vector<pid_t> games = bridge.games();
+    ASSERT_EQ(games.size(), 1u);
+
+    std::ifstream file("/proc/" + std::to_string(games[0]) + "/environ");
+    std::vector<std::string> environment;
+    for (std::string entry; std::getline(file, entry, '\0');) environment.push_back(entry);
+    for (const std::string& entry : environment) {
+      EXPECT_TRUE(entry.starts_with("KNUCKLEBOONDOCK_") || entry == "PATH=/usr/local/bin:/usr/bin:/bin" ||
+                  entry == "LANG=C.UTF-8" || entry == "TERM=xterm-256color")
+          << entry;
+      EXPECT_FALSE(entry.starts_with("KNUCKLEBOONDOCK_WEB_")) << entry;
+    }
+    const std::vector<std::string> wantedEntries{"KNUCKLEBOONDOCK_CHARSET=utf8",
+                                                 "KNUCKLEBOONDOCK_GRAPHICS=text",
+                                                 "PATH=/usr/local/bin:/usr/bin:/bin",
+                                                 "LANG=C.UTF-8",
+                                                 "TERM=xterm-256color",
+                                                 "KNUCKLEBOONDOCK_IDLE_MINUTES=" + test.idleGiven};
+    for (const std::string& wanted : wantedEntries) {
+      EXPECT_EQ(std::count(environment.begin(), environment.end(), wanted), 1) << wanted;
+    }
+    player.close();
+    bridge_.reset();
+  }
+}
+
+TEST_F(WebBridge, RaisesItsFileLimitToTheHardLimit) {
+  rlimit mine{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &mine), 0);
+  if (mine.rlim_max < 512) GTEST_SKIP() << "the hard limit is too low to lower the soft one under it";
+  // The bridge inherits a low soft limit, as from a shell's default.
+  rlimit low = mine;
+  low.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  BridgeProgram& bridge = startBridge();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &mine), 0);
+  rlimit its{};
+  ASSERT_EQ(::prlimit(bridge.pid(), RLIMIT_NOFILE, nullptr, &its), 0);
+  EXPECT_EQ(its.rlim_cur, mine.rlim_max);
+}
+
+TEST_F(WebBridge, AnswersHelpAndVersionAndNamesThePortWhenItIsTaken) {
+  {
+    BridgeProgram help({}, log(), {"--help"});
+    for (const char* setting :
+         {"KNUCKLEBOONDOCK_WEB_ADDRESS", "KNUCKLEBOONDOCK_WEB_PORT", "KNUCKLEBOONDOCK_WEB_GAMES=",
+          "KNUCKLEBOONDOCK_WEB_QUEUE", "KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "KNUCKLEBOONDOCK_WEB_HOSTS",
+          "KNUCKLEBOONDOCK_WEB_PROXIES", "KNUCKLEBOONDOCK_WEB_DIRECTORY", "KNUCKLEBOONDOCK_IDLE_MINUTES=15"}) {
+      EXPECT_NE(help.output().find(setting), std::string::npos) << setting;
+    }
+    EXPECT_EQ(help.stop(), 0);
+  }
+  {
+    BridgeProgram version({}, log(), {"--version"});
+    EXPECT_EQ(version.output(), "knuckleboondock-web " KB_VERSION "\n");
+    EXPECT_EQ(version.stop(), 0);
+  }
+  asio::io_context io;
+  tcp::acceptor taken(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  BridgeProgram second({{"KNUCKLEBOONDOCK_WEB_PORT", std::to_string(taken.local_endpoint().port())},
+                        {"KNUCKLEBOONDOCK_WEB_DIRECTORY", directory().string()}},
+                       log());
+  EXPECT_EQ(second.stop(), 2);
+  const std::string message = readFile(log());
+  EXPECT_NE(message.find("KNUCKLEBOONDOCK_WEB_PORT"), std::string::npos) << message;
+  EXPECT_NE(message.find("already in use"), std::string::npos) << message;
+  EXPECT_EQ(occurrences(message, "\n"), 1u) << message;
+}
+
+std::size_t descriptorsOf(pid_t pid) {
+  std::error_code error;
+  const std::filesystem::directory_iterator entries("/proc/" + std::to_string(pid) + "/fd", error);
+  return static_cast<std::size_t>(std::distance(entries, std::filesystem::directory_iterator()));
+}
+
+// The pids the log says started, and how many times it says each ended.
+std::map<pid_t, int> endsByGame(const std::string& log, std::vector<std::string>& strays) {
+  std::map<pid_t, int> ends;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    pid_t pid = 0;
+    char word[16] = {};
+    if (std::sscanf(line.c_str(), "knuckleboondock-web: game %d %15s", &pid, word) != 2) {
+      strays.push_back(line);
+      continue;
+    }
+    if (std::string_view(word) == "started") {
+      if (!ends.emplace(pid, 0).second) strays.push_back(line);
+    } else if (std::string_view(word) == "ended" && ends.contains(pid)) {
+      ++ends[pid];
+    } else {
+      strays.push_back(line);
+    }
+  }
+  return ends;
+}
+
+// Browsers that come and go every way a browser or a network can, several at
+// once, with games that end by themselves in between: nothing may freeze the
+// bridge, leave a game behind, leak a descriptor or make the log untrue.
+TEST_F(WebBridge, SurvivesBrowsersComingAndGoingEveryWay) {
+  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES", "16"}});
+  const tcp::endpoint bridgeAddress(asio::ip::make_address("127.0.0.1"), bridge.port());
+  // Whatever the bridge opens on first use is there before the count.
+  playerAtFirstMenu(bridge.port())->close();
+  ASSERT_TRUE(eventually([&] { return bridge.games().empty(); }));
+  const std::size_t descriptors = descriptorsOf(bridge.pid());
+
+  constexpr int clients = 4;
+  constexpr int cycles = 600;
+  std::atomic<int> refused{0};
+  std::atomic<int> quits{0};
+  const auto client = [&](int number) {
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+      const int way = cycle % 20 == 19 ? 9 : (cycle * 7 + number) % 9;
+      if (way == 0 || way == 1) {
+        // Mid-handshake: part of the request, or all of it without waiting
+        // for the answer, then gone.
+        asio::io_context io;
+        tcp::socket socket(io);
+        socket.connect(bridgeAddress);
+        const std::string head =
+            "GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: upgrade\r\n"
+            "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+        asio::write(socket, asio::buffer(way == 0 ? head.substr(0, static_cast<std::size_t>(cycle) % head.size()) : head));
+        continue;
+      }
+      Player player(bridge.port());
+      if (!player.connected()) {
+        ++refused;
+        continue;
+      }
+      switch (way) {
+        case 2:  // the tab closed at once
+          player.close();
+          break;
+        case 3:  // closed after the first frame
+        case 4:
+          player.readOne();
+          player.close();
+          break;
+        case 5:  // the network dropped after the first frame
+        case 6:
+          player.readOne();
+          player.drop();
+          break;
+        case 7:  // a key, then gone
+          player.send("x");
+          player.drop();
+          break;
+        case 8:  // gone without a word
+          player.drop();
+          break;
+        default:  // played to a quit: the game ends by itself
+          if (player.readUntil("(Press Return To Continue)") && player.send("\r") && player.readUntil("Well:)") &&
+              player.send("q\r") && player.readUntil("(Y/N)") && player.send("y\r") &&
+              player.readUntilClosed().code == websocket::close_code::normal &&
+              player.notices().back() == R"({"type":"ended","reason":"game"})") {
+            ++quits;
+          }
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int number = 0; number < clients; ++number) threads.emplace_back(client, number);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(quits, clients * (cycles / 20));
+
+  EXPECT_TRUE(eventually([&] { return bridge.games().empty(); })) << bridge.games().size();
+  EXPECT_TRUE(eventually([&] { return descriptorsOf(bridge.pid()) == descriptors; }))
+      << descriptorsOf(bridge.pid()) << " descriptors, " << descriptors << " before";
+
+  // A new player is answered at once.
+  const auto arriving = std::chrono::steady_clock::now();
+  Player player(bridge.port());
+  EXPECT_TRUE(player.readUntil("(Press Return To Continue)"));
+  EXPECT_LT(std::chrono::steady_clock::now() - arriving, 2s);
+  player.close();
+  EXPECT_TRUE(eventually([&] { return bridge.games().empty(); }));
+
+  std::vector<std::string> strays;
+  const std::map<pid_t, int> ends = endsByGame(readFile(log()), strays);
+  EXPECT_GT(ends.size(), static_cast<std::size_t>(clients * cycles / 2));
+  for (const auto& [pid, count] : ends) EXPECT_EQ(count, 1) << "game " << pid;
+  EXPECT_TRUE(strays.empty()) << strays.front();
 }
 
 TEST_F(WebBridge, ABadSettingStopsItWithStatusTwo) {

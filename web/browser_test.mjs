@@ -194,6 +194,8 @@ const bridge = spawn(bridgeProgram, [], {
     ...process.env,
     KNUCKLEBOONDOCK_WEB_PORT: '0',
     KNUCKLEBOONDOCK_WEB_GAMES: String(gameLimit),
+    KNUCKLEBOONDOCK_WEB_QUEUE: '0',
+    KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS: '100',
     KNUCKLEBOONDOCK_WEB_DIRECTORY: directory,
   },
   stdio: ['ignore', 'pipe', 'inherit'],
@@ -320,7 +322,7 @@ try {
   }
   check(gamesOf(bridge.pid) === gameLimit, `${gameLimit} tabs play ${gameLimit} games`);
   const busy = await openGame(context);
-  await waitForText(busy, 'Every game is in use; please try again in a few minutes.');
+  await waitForText(busy, 'Every game is in use');
   check(gamesOf(bridge.pid) === gameLimit, 'a tab past the limit is told to come back later and starts no game');
   await busy.close();
 

@@ -13,8 +13,10 @@ extern "C" {
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace kb::web {
 namespace {
@@ -113,8 +115,13 @@ std::shared_ptr<GameProcess> GameProcess::start(boost::asio::io_context& io, con
   const int pidFd = pidfd_open(pid, 0);
   if (pidFd < 0) {
     const int error = errno;
+    // Without a pidfd the game cannot be watched: it is killed, and reaped by
+    // a thread of its own rather than by a wait here.
     ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    std::thread([pid] {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
     fail(error, "pidfd_open");
   }
   return std::shared_ptr<GameProcess>(
@@ -124,22 +131,58 @@ std::shared_ptr<GameProcess> GameProcess::start(boost::asio::io_context& io, con
 GameProcess::GameProcess(boost::asio::io_context& io, pid_t pid, int pidFd, int inputFd, int outputFd)
     : pid_(pid), process_(io, pidFd), input_(io, inputFd), output_(io, outputFd), killTimer_(io) {}
 
+namespace {
+
+// The game's end if it has ended, without waiting: its pidfd names it, so no
+// other process can be reaped in its place.
+std::optional<GameEnd> reapIfEnded(int pidFd) {
+  siginfo_t info{};
+  while (::waitid(P_PIDFD, static_cast<id_t>(pidFd), &info, WEXITED | WNOHANG) != 0) {
+    if (errno != EINTR) return GameEnd{GameEnd::Kind::exited, 0};  // nothing left to reap
+  }
+  // waitid leaves si_pid zero while the process is still running.
+  if (info.si_pid == 0) return std::nullopt;
+  if (info.si_code == CLD_EXITED) return GameEnd{GameEnd::Kind::exited, info.si_status};
+  return GameEnd{GameEnd::Kind::killed, info.si_status};
+}
+
+}  // namespace
+
 GameProcess::~GameProcess() {
   if (state_ == State::reaped) return;
   signal(SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
+  if (reapIfEnded(process_.native_handle())) return;
+  // A killed process may still take a moment to go; a thread of its own waits
+  // for it, so the zombie does not stay and nobody else waits.
+  const int pidFd = process_.release();
+  std::thread([pidFd] {
+    siginfo_t info{};
+    while (::waitid(P_PIDFD, static_cast<id_t>(pidFd), &info, WEXITED) != 0 && errno == EINTR) {
+    }
+    ::close(pidFd);
+  }).detach();
 }
 
-void GameProcess::onExit(std::function<void(int status)> ended) {
-  // A pidfd becomes readable when its process ends.
+void GameProcess::onExit(std::function<void(GameEnd)> ended) { awaitExit(std::move(ended)); }
+
+void GameProcess::awaitExit(std::function<void(GameEnd)> ended) {
+  // A pidfd becomes readable when its process ends. A readiness report can
+  // also come for a descriptor that merely reused the number of a closed
+  // one, so the wait that follows never blocks and a game still running is
+  // simply waited for again.
   process_.async_wait(boost::asio::posix::stream_descriptor::wait_read,
-                      [self = shared_from_this(), ended = std::move(ended)](const boost::system::error_code& error) {
+                      [self = shared_from_this(), ended = std::move(ended)](const boost::system::error_code& error) mutable {
                         if (error) return;
-                        int status = 0;
-                        ::waitpid(self->pid_, &status, 0);
+                        const std::optional<GameEnd> end = reapIfEnded(self->process_.native_handle());
+                        if (!end) {
+                          self->awaitExit(std::move(ended));
+                          return;
+                        }
+                        // The output stays open: what the game wrote last
+                        // may still be in the pipe, and is read to its end.
                         self->state_ = State::reaped;
                         self->killTimer_.cancel();
-                        ended(status);
+                        ended(*end);
                       });
 }
 
@@ -156,6 +199,9 @@ void GameProcess::hangUp() {
   });
 }
 
-void GameProcess::signal(int number) { pidfd_send_signal(process_.native_handle(), number, nullptr, 0); }
+// Once reaped, the pidfd no longer names a process that signals could reach.
+void GameProcess::signal(int number) {
+  if (state_ != State::reaped) pidfd_send_signal(process_.native_handle(), number, nullptr, 0);
+}
 
 }  // namespace kb::web

@@ -1,7 +1,7 @@
 // knuckleboondock-web: serves the page and runs one game per browser, each on
 // the browser's WebSocket the way a BBS runs the game as its door.
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,11 +10,13 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
-#include "settings/settings.h"
 #include "settings/settings.h"
 #include "web/bridge.h"
 #include "web/web_settings.h"
@@ -32,27 +34,87 @@ std::string pageAddress(const boost::asio::ip::tcp::endpoint& endpoint) {
   return "http://" + host + ":" + std::to_string(endpoint.port()) + "/";
 }
 
-std::string describe(int status) {
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("signal ") + ::strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
+std::string describe(kb::web::GameEnd end) {
+  if (end.kind == kb::web::GameEnd::Kind::exited) return "exit status " + std::to_string(end.code);
+  return std::string("signal ") + ::strsignal(end.code);
+}
+
+// Every file a game holds and every browser's socket is a descriptor; the
+// hard limit is what the SysOp allows, the soft one only a default.
+void raiseFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+// The games' whole environment: the game's own settings and what a terminal
+// program needs, nothing else of the bridge's (no secrets of the SysOp's
+// shell, no library paths).
+std::vector<std::string> gameEnvironment() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text = *entry;
+    if (text.starts_with("KNUCKLEBOONDOCK_") && !text.starts_with("KNUCKLEBOONDOCK_WEB_")) {
+      environment.emplace_back(text);
+    }
+  }
+  environment.emplace_back("PATH=/usr/local/bin:/usr/bin:/bin");
+  environment.emplace_back("LANG=C.UTF-8");
+  // What xterm.js is.
+  environment.emplace_back("TERM=xterm-256color");
+  return environment;
+}
+
+enum class Request { serve, help, version };
+
+Request requestFrom(int argc, char** argv) {
+  Request request = Request::serve;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument == "--help") return Request::help;
+    if (argument == "--version") request = Request::version;
+  }
+  return request;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  switch (requestFrom(argc, argv)) {
+    case Request::help: {
+      const std::string_view help = kb::web::webHelpText();
+      std::fwrite(help.data(), 1, help.size(), stdout);
+      return 0;
+    }
+    case Request::version:
+      std::puts("knuckleboondock-web " KB_VERSION);
+      return 0;
+    case Request::serve:
+      break;
+  }
+
   kb::web::WebSettings settings;
+  kb::Settings gameSettings;
   try {
     settings = kb::web::webSettings([](const char* name) { return std::getenv(name); });
     // Every game gets this environment, with the charset of the page's
-    // terminal; the game's own settings are checked here, once, so that a
-    // bad one stops the bridge instead of every game at its start.
+    // terminal and an idle limit unless the SysOp chose one, since a tab
+    // left open would otherwise hold its game for ever. The game's own
+    // settings are checked here, once, so that a bad one stops the bridge
+    // instead of every game at its start.
     ::setenv("KNUCKLEBOONDOCK_CHARSET", "utf8", 1);
-    kb::settingsFromEnvironment();
+    ::setenv("KNUCKLEBOONDOCK_IDLE_MINUTES", "15", 0);
+    if (const char* idle = std::getenv("KNUCKLEBOONDOCK_IDLE_MINUTES"); idle && *idle == '\0') {
+      ::setenv("KNUCKLEBOONDOCK_IDLE_MINUTES", "15", 1);
+    }
+    gameSettings = kb::settingsFromEnvironment();
   } catch (const kb::SettingError& bad) {
     std::fprintf(stderr, "knuckleboondock-web: %s\n", bad.message.c_str());
     return 2;
   }
+  raiseFileLimit();
 
   try {
     // The game is beside this program, built or installed. The page is
@@ -62,8 +124,12 @@ int main() {
     kb::web::BridgeOptions options;
     options.endpoint = {settings.address, settings.port};
     options.gameLimit = settings.gameLimit;
-    options.launch = {here / "knuckleboondock", settings.directory, {}};
-    for (char** entry = environ; *entry; ++entry) options.launch.environment.emplace_back(*entry);
+    options.queueLimit = settings.queueLimit;
+    options.gamesPerAddress = settings.gamesPerAddress;
+    options.hosts = settings.hosts;
+    options.proxies = settings.proxies;
+    options.idleLimit = gameSettings.idleLimit;
+    options.launch = {here / "knuckleboondock", settings.directory, gameEnvironment()};
     if (::access(options.launch.program.c_str(), X_OK) != 0) {
       throw std::runtime_error("the game " + options.launch.program.string() + " is missing");
     }
@@ -79,19 +145,36 @@ int main() {
     events.started = [limit = settings.gameLimit](pid_t pid, int running) {
       std::fprintf(stderr, "knuckleboondock-web: game %d started (%d of %d running)\n", pid, running, limit);
     };
-    events.ended = [limit = settings.gameLimit](pid_t pid, int status, int running) {
+    events.ended = [limit = settings.gameLimit](pid_t pid, kb::web::GameEnd end, int running) {
       std::fprintf(stderr, "knuckleboondock-web: game %d ended with %s (%d of %d running)\n", pid,
-                   describe(status).c_str(), running, limit);
+                   describe(end).c_str(), running, limit);
     };
-    kb::web::Bridge bridge(io, std::move(options), std::move(events));
+    const auto endpointText = settings.address.to_string() + " port " + std::to_string(settings.port);
+    std::optional<kb::web::Bridge> bridge;
+    try {
+      bridge.emplace(io, std::move(options), std::move(events));
+    } catch (const boost::system::system_error& failure) {
+      // Where to listen is the SysOp's choice, so a place it cannot have is a
+      // bad setting: the one to change is named.
+      const auto error = failure.code();
+      const char* setting = error == boost::system::errc::address_not_available ? "KNUCKLEBOONDOCK_WEB_ADDRESS"
+                                                                                 : "KNUCKLEBOONDOCK_WEB_PORT";
+      const std::string reason = error == boost::asio::error::address_in_use ? "is already in use"
+                                 : error == boost::asio::error::access_denied
+                                     ? "needs privileges this program does not have"
+                                     : "cannot be listened on (" + error.message() + ")";
+      std::fprintf(stderr, "knuckleboondock-web: %s: %s %s; choose another\n", setting, endpointText.c_str(),
+                   reason.c_str());
+      return 2;
+    }
 
     boost::asio::signal_set stopSignals(io, SIGINT, SIGTERM, SIGHUP);
     stopSignals.async_wait([&bridge](const boost::system::error_code& error, int) {
-      if (!error) bridge.stop();
+      if (!error) bridge->stop();
     });
 
     std::printf("Knuckleboondock is at %s (NAME.DAT goes to %s; Ctrl-C stops it)\n",
-                pageAddress(bridge.endpoint()).c_str(), settings.directory.c_str());
+                pageAddress(bridge->endpoint()).c_str(), settings.directory.c_str());
     std::fflush(stdout);
     io.run();
   } catch (const std::exception& failure) {

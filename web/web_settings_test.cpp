@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
 #include "tests/harness/temporary_directory.h"
@@ -29,6 +30,10 @@ TEST_F(WebSettings, DefaultToLoopbackAndTheWorkingDirectory) {
   EXPECT_EQ(settings.port, 8080);
   EXPECT_EQ(settings.gameLimit, 8);
   EXPECT_EQ(settings.directory, std::filesystem::canonical(directory()));
+  EXPECT_TRUE(settings.hosts.empty());
+  EXPECT_TRUE(settings.proxies.empty());
+  EXPECT_EQ(settings.gamesPerAddress, 3);
+  EXPECT_EQ(settings.queueLimit, 100);
 }
 
 TEST_F(WebSettings, TakeGoodValues) {
@@ -36,11 +41,20 @@ TEST_F(WebSettings, TakeGoodValues) {
   const kb::web::WebSettings settings = settingsFrom({{"KNUCKLEBOONDOCK_WEB_ADDRESS", "::"},
                                                       {"KNUCKLEBOONDOCK_WEB_PORT", "0"},
                                                       {"KNUCKLEBOONDOCK_WEB_GAMES", "1000"},
-                                                      {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "games/"}});
+                                                      {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "games/"},
+                                                      {"KNUCKLEBOONDOCK_WEB_HOSTS", "Games.Example.org, bbs-2.example.net"},
+                                                      {"KNUCKLEBOONDOCK_WEB_PROXIES", "127.0.0.1,::1"},
+                                                      {"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1"},
+                                                      {"KNUCKLEBOONDOCK_WEB_QUEUE", "0"}});
   EXPECT_TRUE(settings.address.is_v6());
   EXPECT_EQ(settings.port, 0);
   EXPECT_EQ(settings.gameLimit, 1000);
   EXPECT_EQ(settings.directory, std::filesystem::canonical(directory() / "games"));
+  EXPECT_EQ(settings.hosts, (std::vector<std::string>{"games.example.org", "bbs-2.example.net"}));
+  ASSERT_EQ(settings.proxies.size(), 2u);
+  EXPECT_TRUE(settings.proxies[1].is_v6());
+  EXPECT_EQ(settings.gamesPerAddress, 1);
+  EXPECT_EQ(settings.queueLimit, 0);
 }
 
 TEST_F(WebSettings, ABadValueIsRefusedByName) {
@@ -55,6 +69,17 @@ TEST_F(WebSettings, ABadValueIsRefusedByName) {
       {"KNUCKLEBOONDOCK_WEB_GAMES", "0"},
       {"KNUCKLEBOONDOCK_WEB_GAMES", "1001"},
       {"KNUCKLEBOONDOCK_WEB_GAMES", "99999999999"},
+      {"KNUCKLEBOONDOCK_WEB_HOSTS", "games.example.org:8080"},
+      {"KNUCKLEBOONDOCK_WEB_HOSTS", "games.example.org,"},
+      {"KNUCKLEBOONDOCK_WEB_HOSTS", "*.example.org"},
+      {"KNUCKLEBOONDOCK_WEB_HOSTS", "-bad.example"},
+      {"KNUCKLEBOONDOCK_WEB_HOSTS", "192.0.2.1"},
+      {"KNUCKLEBOONDOCK_WEB_PROXIES", "proxy.example"},
+      {"KNUCKLEBOONDOCK_WEB_PROXIES", "10.0.0.0/8"},
+      {"KNUCKLEBOONDOCK_WEB_PROXIES", "10.0.0.1,,10.0.0.2"},
+      {"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "0"},
+      {"KNUCKLEBOONDOCK_WEB_QUEUE", "-1"},
+      {"KNUCKLEBOONDOCK_WEB_QUEUE", "10001"},
       {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "missing"},
       {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "file"},
   };
