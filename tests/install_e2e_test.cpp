@@ -48,7 +48,9 @@ TEST_F(InstalledFromSource, EveryHostingFileNamesThisInstallsPaths) {
       {"share/knuckleboondock/sshd_config-knuckleboondock.conf", {"ForceCommand " + door + "\n"}},
       {"lib/systemd/system/knuckleboondock-web.service", {"ExecStart=" + game + "-web\n"}},
   };
+  const bool withWebFront = fs::exists(prefix_ / "games" / "knuckleboondock-web");
   for (const auto& [file, names] : files) {
+    if (file.filename() == "knuckleboondock-web.service" && !withWebFront) continue;  // a build without Boost or npm
     const std::string text = fileText(prefix_ / file);
     ASSERT_FALSE(text.empty()) << file << " is not installed";
     for (const std::string& name : names) EXPECT_NE(text.find(name), std::string::npos) << file << " lacks " << name;
