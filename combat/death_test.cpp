@@ -172,11 +172,13 @@ TEST(EscapeFromDeath, ACommaIsAskedForAgainWithoutUsingUpTheChance) {
   EXPECT_EQ(session.row(16), "Damn, you're pretty good, you escaped death!!!");
 }
 
-TEST(MagicPhraseSetting, UnsetGivesTheDefaultAndAValueIsReadAsUtf8) {
+TEST(MagicPhraseSetting, UnsetOrEmptyGivesTheDefaultAndAValueIsReadAsUtf8) {
   MagicPhraseVariable variable;
   variable.unset();
   EXPECT_EQ(settingsFromEnvironment().magicPhrase, toCp437("Gδ¥ñ∩Ü Tª¢Ñ∞ë"));
   EXPECT_EQ(settingsFromEnvironment().magicPhrase.size(), 13u);
+  variable.set("");
+  EXPECT_EQ(settingsFromEnvironment().magicPhrase, toCp437("Gδ¥ñ∩Ü Tª¢Ñ∞ë"));
 
   struct Case {
     std::string value;
@@ -199,7 +201,6 @@ TEST(MagicPhraseSetting, UnsetGivesTheDefaultAndAValueIsReadAsUtf8) {
 TEST(MagicPhraseSetting, APhraseTheEscapeCouldNeverAcceptStopsTheStartAndStaysSecret) {
   MagicPhraseVariable variable;
   const std::vector<std::string> bad = {
-      "",                          // nothing to type
       std::string(1, '\xff') + "x",  // not UTF-8
       "tr\xc3",                    // cut off in a character
       "Euro \u20ac",               // no CP437 code

@@ -41,6 +41,12 @@ void Console::printNumber(float x) { screen_.printItem(formatNumber(x)); }
 
 void Console::flush() {
   if (mode_ == Mode::graphics) {
+    if (refitPending_) {
+      // Another size may mean another font: the cell is asked again.
+      refitPending_ = false;
+      askCellPixels();
+      fitSixels();
+    }
     graphicsRenderer_.render(graphics_);
   } else {
     renderer_.render(screen_);
@@ -50,6 +56,7 @@ void Console::flush() {
 void Console::resized() {
   renderer_.resized();
   graphicsRenderer_.resized();
+  if (mode_ == Mode::graphics && graphicsForm_ == GraphicsForm::sixel) refitPending_ = true;
 }
 
 void Console::setGraphicsMode() {
@@ -57,6 +64,7 @@ void Console::setGraphicsMode() {
   graphics_.clear();
   graphics_.setVerticalScale(verticalScale(graphicsForm_));
   graphicsRenderer_.begin(graphicsForm_);
+  if (graphicsForm_ == GraphicsForm::sixel) fitSixels();
 }
 
 void Console::setTextMode() {
@@ -78,16 +86,48 @@ void Console::drawCircle(float x, float y, float radius) {
 
 bool Console::circleShows(float x, float y, float radius) const { return graphics_.circleShows(x, y, radius); }
 
-GraphicsForm Console::askGraphicsForm() {
+GraphicsForm Console::askGraphicsForm(std::optional<GraphicsForm> chosen) {
+  if (chosen == GraphicsForm::text) return GraphicsForm::text;
+  if (chosen == GraphicsForm::sixel) {
+    if (!cellPixelsAsked_) askCellPixels();
+    return GraphicsForm::sixel;
+  }
   if (answeredForm_) return *answeredForm_;
+  // The cell's size first: a terminal answers in order, so once the
+  // attributes have come, any answer to the others has too.
+  std::string requests(cellPixelsRequest);
+  requests += textAreaPixelsRequest;
+  requests += deviceAttributesRequest;
+  const Answers answers = ask(requests, true);
+  const GraphicsForm form = answers.attributes && answers.attributes->sixel ? GraphicsForm::sixel : GraphicsForm::text;
+  cellPixels_ = cellPixelsFrom(answers.cell, answers.textArea, terminal_.size());
+  cellPixelsAsked_ = true;
+  answeredForm_ = form;
+  return form;
+}
+
+void Console::askCellPixels() {
+  std::string requests(cellPixelsRequest);
+  requests += textAreaPixelsRequest;
+  const Answers answers = ask(requests, false);
+  cellPixels_ = cellPixelsFrom(answers.cell, answers.textArea, terminal_.size());
+  cellPixelsAsked_ = true;
+}
+
+Console::Answers Console::ask(std::string_view requests, bool attributesAsked) {
   // Long enough for an answer over a slow connection; a terminal that does
   // not answer costs no more than this.
   constexpr std::chrono::milliseconds patience{500};
   flush();
-  terminal_.write(deviceAttributesRequest);
+  terminal_.write(requests);
   const auto deadline = std::chrono::steady_clock::now() + patience;
   std::string arrived;
-  GraphicsForm form = GraphicsForm::text;
+  Answers answers;
+  // Takes an answer out of what arrived, so it never reaches the decoder.
+  const auto take = [&arrived](auto found) {
+    if (found) arrived.erase(found->start, found->length);
+    return found;
+  };
   for (bool waiting = true; waiting;) {
     const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    deadline - std::chrono::steady_clock::now()),
@@ -96,13 +136,11 @@ GraphicsForm Console::askGraphicsForm() {
     switch (input.event) {
       case TerminalInput::Event::bytes:
         arrived += input.bytes;
-        if (const auto answer = findDeviceAttributes(arrived)) {
-          if (answer->sixel) form = GraphicsForm::sixel;
-          arrived.erase(answer->start, answer->length);
+        if (!answers.cell) answers.cell = take(findWindowReport(arrived, 6));
+        if (!answers.textArea) answers.textArea = take(findWindowReport(arrived, 4));
+        if (attributesAsked && !answers.attributes) answers.attributes = take(findDeviceAttributes(arrived));
+        if ((attributesAsked ? answers.attributes.has_value() : answers.cell.has_value()) || left.count() == 0)
           waiting = false;
-        } else if (left.count() == 0) {
-          waiting = false;
-        }
         break;
       case TerminalInput::Event::timedOut:
         waiting = false;
@@ -117,8 +155,14 @@ GraphicsForm Console::askGraphicsForm() {
   // What the player typed meanwhile is read as usual; an answer that comes
   // too late is a report, which the decoder drops.
   decoder_.feed(arrived);
-  answeredForm_ = form;
-  return form;
+  return answers;
+}
+
+void Console::fitSixels() {
+  const SixelSize size = sixelSize(cellPixels_, terminal_.size());
+  graphicsRenderer_.setSixelSize(size);
+  // Today's picture, pixel for pixel, where the cell is unknown.
+  graphics_.setVerticalScale(cellPixels_ ? sixelVerticalScale(size) : verticalScale(GraphicsForm::sixel));
 }
 
 std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> limit) {
@@ -178,8 +222,15 @@ void Console::checkIdle() {
       // cursor and colour saved and restored around it, so that a line being
       // typed goes on where it was. Row 25 is free where the terminal has
       // it; a 24-row terminal puts the line on row 24 until the next key.
-      terminal_.write(std::string("\x1b" "7\x1b[25;1H\x1b[0;1;33;40m") + std::string(idleWarning) + "\x1b[K\x1b" "8");
+    {
+      // The rest of the row is erased where the erase paints it black, and
+      // printed over with blanks where it would not.
+      const std::string rest = terminal_.backgroundErase() == BackgroundErase::currentColour
+                                   ? std::string("\x1b[K")
+                                   : std::string(ScreenModel::columns - idleWarning.size(), ' ');
+      terminal_.write(std::string("\x1b" "7\x1b[25;1H\x1b[0;1;33;40m") + std::string(idleWarning) + rest + "\x1b" "8");
       break;
+    }
     case IdleLimit::Due::end:
       endProgram();
   }
@@ -213,7 +264,7 @@ std::string Console::readLine(std::string_view prompt, LineEditor::Echo echo) {
     }
     const std::uint8_t code = key.code();
     if (code == codes::enter) {
-      editor.end();
+      editor.finish();
       screen_.newLine();
       return editor.text();
     }

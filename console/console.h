@@ -73,11 +73,15 @@ class Console {
   // How the graphics screen reaches the terminal; sixels need a terminal
   // that shows them. Takes effect at the next setGraphicsMode.
   void setGraphicsForm(GraphicsForm form) { graphicsForm_ = form; }
-  // Asks the terminal whether it shows sixels (the first time only; the
-  // answer is kept) and waits a little for the answer. Keys typed meanwhile
-  // stay in the keyboard buffer.
-  GraphicsForm askGraphicsForm();
+  // Asks the terminal whether it shows sixels, unless `chosen` says which
+  // form to use, and, where sixels may be used, the size of its character
+  // cell in pixels (the first time only; the answers are kept), and waits a
+  // little for the answers. Keys typed meanwhile stay in the keyboard buffer.
+  GraphicsForm askGraphicsForm(std::optional<GraphicsForm> chosen = std::nullopt);
+  // The cell's size in pixels as the terminal gave it; empty when it did not.
+  std::optional<CellPixels> cellPixels() const { return cellPixels_; }
   const GraphicsScreen& graphics() const { return graphics_; }
+  bool inGraphicsMode() const { return mode_ == Mode::graphics; }
 
   // Ends the game, as a dropped connection does, once no input has come for
   // `limit` (with a warning on the terminal's bottom row a minute before);
@@ -110,6 +114,18 @@ class Console {
   std::optional<Key> nextKey(std::optional<std::chrono::milliseconds> limit);
   void leaveGraphics();
   void resized();
+  // What the terminal answered to the requests sent, waiting at most
+  // `patience` for the device attributes or, without that request, the
+  // cell's size. Keys typed meanwhile go to the decoder.
+  struct Answers {
+    std::optional<DeviceAttributes> attributes;
+    std::optional<WindowReport> cell;
+    std::optional<WindowReport> textArea;
+  };
+  Answers ask(std::string_view requests, bool attributesAsked);
+  void askCellPixels();
+  // The sixel images' size and the circles' scale for the cell known now.
+  void fitSixels();
   // The idle limit's part in a wait for input.
   std::optional<std::chrono::milliseconds> idleWait(std::optional<std::chrono::milliseconds> wait);
   void inputArrived();
@@ -127,6 +143,11 @@ class Console {
   Mode mode_ = Mode::text;
   GraphicsForm graphicsForm_ = GraphicsForm::text;
   std::optional<GraphicsForm> answeredForm_;
+  std::optional<CellPixels> cellPixels_;
+  bool cellPixelsAsked_ = false;
+  // The terminal was resized in sixel graphics: ask its cell again before
+  // the next frame.
+  bool refitPending_ = false;
   KeyDecoder decoder_;
   Random random_;
   IdleLimit idle_;

@@ -2,6 +2,7 @@
 // a key, timed waits for a key, and the way in and out of graphics mode.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,84 @@ TEST(ConsoleGraphicsTest, AskingForSixelsKeepsEveryKeyTyped) {
     EXPECT_EQ(terminal.written().find("\x1b[c"), terminal.written().rfind("\x1b[c"));
     EXPECT_NE(terminal.written().find("\x1b[c"), std::string::npos);
   }
+}
+
+TEST(ConsoleGraphicsTest, TheCellsSizeInPixelsIsAskedWithinTheSameWaitAndKeysAreKept) {
+  struct Case {
+    const char* name;
+    std::optional<GraphicsForm> chosen;  // the setting; empty: ask for sixels too
+    std::vector<std::string> arrivals;   // "" for a wait that passes with nothing
+    std::optional<CellPixels> cell;
+    std::string keys;
+    TerminalSize size{80, 25};
+  };
+  const Case cases[] = {
+      {"the cell answered", {}, {"\x1b[6;13;6t\x1b[4;312;480t\x1b[?62;4c"}, CellPixels{6, 13}, ""},
+      {"only the text area, over 80 x 25 cells", {}, {"\x1b[4;325;480t\x1b[?62;4c"}, CellPixels{6, 13}, ""},
+      {"keys typed between the answers", {}, {"x\x1b[6;20;10tq", "\x1b[?62;4c"}, CellPixels{10, 20}, "xq"},
+      {"unanswered", {}, {"\x1b[?62;4c"}, std::nullopt, ""},
+      {"answered after the attributes, too late", {}, {"\x1b[?62;4c", "\x1b[6;13;6tz"}, std::nullopt, "z"},
+      {"no answer at all", {}, {"k", ""}, std::nullopt, "k"},
+      {"a cell of nothing", {}, {"\x1b[6;0;0t\x1b[4;0;0t\x1b[?62;4c"}, std::nullopt, ""},
+      {"a cell too large to be a font", {}, {"\x1b[6;99999;99999t\x1b[?62;4c"}, std::nullopt, ""},
+      {"a text area smaller than its cells", {}, {"\x1b[4;10;10t\x1b[?62;4c"}, std::nullopt, ""},
+      {"sixels chosen: the cell alone is asked", GraphicsForm::sixel, {"a\x1b[6;14;7t"}, CellPixels{7, 14}, "a"},
+      {"sixels chosen, no answer", GraphicsForm::sixel, {""}, std::nullopt, ""},
+      // A stock xterm answers neither but gives its window's pixels, border
+      // included, to the pseudo-terminal; an answer still comes first.
+      {"unanswered, the window's pixels known", {}, {"\x1b[?62;4c"}, CellPixels{6, 13}, "", {80, 25, 484, 329}},
+      {"answered, the window's pixels known", {}, {"\x1b[6;20;10t\x1b[?62;4c"}, CellPixels{10, 20}, "",
+       {80, 25, 484, 329}},
+      {"absurd window pixels", {}, {"\x1b[?62;4c"}, std::nullopt, "", {80, 25, 80, 25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal(Charset::utf8, c.size);
+    FixedClock clock;
+    Console console(terminal, clock);
+    for (const std::string& arrival : c.arrivals) {
+      if (arrival.empty()) {
+        terminal.pause();
+      } else {
+        terminal.type(arrival);
+      }
+    }
+    terminal.pause();
+    console.askGraphicsForm(c.chosen);
+    EXPECT_EQ(console.cellPixels(), c.cell);
+    EXPECT_EQ(keysWaiting(console), c.keys);
+    const std::string& written = terminal.written();
+    EXPECT_NE(written.find("\x1b[16t\x1b[14t"), std::string::npos);
+    EXPECT_EQ(written.find("\x1b[c") != std::string::npos, !c.chosen.has_value());
+  }
+  // Text chosen: nothing is asked.
+  FakeTerminal terminal;
+  FixedClock clock;
+  Console console(terminal, clock);
+  EXPECT_EQ(console.askGraphicsForm(GraphicsForm::text), GraphicsForm::text);
+  EXPECT_EQ(terminal.written(), "");
+}
+
+TEST(ConsoleGraphicsTest, AResizeInSixelGraphicsAsksTheCellAgainAndRefitsTheImage) {
+  FakeTerminal terminal;
+  FixedClock clock;
+  Console console(terminal, clock);
+  terminal.type("\x1b[6;13;6t");
+  EXPECT_EQ(console.askGraphicsForm(GraphicsForm::sixel), GraphicsForm::sixel);
+  console.setGraphicsForm(GraphicsForm::sixel);
+  console.setGraphicsMode();
+  console.drawCircle(320, 100, 50);
+  console.flush();
+  EXPECT_NE(terminal.written().find("\"1;1;480;312#"), std::string::npos);
+  // A larger font: the terminal keeps its cells and answers a larger cell.
+  terminal.resize(TerminalSize{80, 25});
+  terminal.type("\x1b[6;20;10t");
+  terminal.type("k");
+  terminal.clearWritten();
+  EXPECT_EQ(console.waitKey(), Key::character('k'));
+  EXPECT_NE(terminal.written().find("\x1b[16t"), std::string::npos);
+  EXPECT_NE(terminal.written().find("\"1;1;800;480#"), std::string::npos);
+  EXPECT_EQ(console.cellPixels(), (CellPixels{10, 20}));
 }
 
 TEST(ConsoleGraphicsTest, AnAnswerThatComesTooLateIsNoKey) {

@@ -124,6 +124,39 @@ TEST_F(ConsoleTest, InsertingInALineThatEndsTheScreenScrollsIt) {
   EXPECT_EQ(row(25), "");
 }
 
+TEST_F(ConsoleTest, ALineEndingInColumn80EndsOnTheNextRowOnce) {
+  const std::string prompt = "Your command [A]? ";  // 18 columns
+  struct Case {
+    const char* name;
+    int row;  // where the prompt is printed
+    std::string prompt;
+    std::string typed;
+    int lineRow;  // where the prompt and the line are after Enter
+  };
+  const Case cases[] = {
+      {"62 letters behind the prompt on row 12", 12, prompt, std::string(62, 'a'), 12},
+      {"the same on row 24 scrolls once", 24, prompt, std::string(62, 'a'), 23},
+      {"edited to end in column 80", 12, prompt, std::string(61, 'a') + "\x1b[Db\x1b[F", 12},
+      {"80 letters from column 1", 12, "", std::string(80, 'a'), 12},
+      {"an empty line behind an 80-column prompt", 12, std::string(80, '>'), "", 12},
+      {"an empty line behind an 80-column prompt on row 24", 24, std::string(80, '>'), "", 23},
+      {"typed and erased behind an 80-column prompt on row 24", 24, std::string(80, '>'), "abc\b\b\b", 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal fake;
+    FixedClock fixed;
+    Console local(fake, fixed);
+    for (int r = 1; r < c.row; ++r) local.printLine("row " + std::to_string(r));
+    fake.type(c.typed + "\r");
+    local.lineInput(c.prompt);
+    local.printText("I'll take, ...");
+    EXPECT_EQ(local.screen().rowCodes(c.lineRow).substr(0, c.prompt.size()), c.prompt);
+    EXPECT_EQ(local.screen().rowText(c.lineRow + 1), "I'll take, ...");
+    EXPECT_EQ(local.screen().rowText(c.lineRow - 1), "row " + std::to_string(c.row - 1));
+  }
+}
+
 TEST_F(ConsoleTest, MaskedEditingShowsOneAsteriskPerCharacter) {
   terminal.type("abcd\x1b[D\x1b[D\b\r");
   EXPECT_EQ(console.lineInputMasked("Password: "), "acd");

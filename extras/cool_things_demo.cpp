@@ -23,7 +23,7 @@ Screen coolThingsDemo(ScreenContext& context) {
   console.printLine("                      You have to press ESC to continue!!");
   console.printLine("                          <Press Any Key To Continue>");
   // Asked while the notice is up, so the wait for the answer costs nothing.
-  console.setGraphicsForm(settings.graphics ? *settings.graphics : console.askGraphicsForm());
+  console.setGraphicsForm(console.askGraphicsForm(settings.graphics));
   console.waitAnyKey();
   console.clearScreen();
   console.setGraphicsMode();

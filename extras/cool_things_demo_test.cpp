@@ -131,21 +131,25 @@ TEST(CoolThingsDemoTest, OnceNothingMoreCanAppearPassesWaitForKeysAndSendNothing
     demo.type(" ").pause(30).type("x").type("y").type("\x1b").pause();
     EXPECT_EQ(demo.run(), Screen::hub);
     const Waits& waits = demo.terminal.waits;
+    // The passes' waits follow the notice's (and, for sixels, the question
+    // for the cell's size).
+    std::size_t first = 0;
+    while (first < waits.size() && waits[first] != 100ms) ++first;
     std::size_t timed = 0;
-    while (1 + timed < waits.size() && waits[1 + timed] == 100ms) ++timed;
+    while (first + timed < waits.size() && waits[first + timed] == 100ms) ++timed;
     ASSERT_GT(timed, 10U);
     EXPECT_EQ(waits.back(), KeyDecoder::escapeWait);
-    for (std::size_t read = 1 + timed; read + 1 < waits.size(); ++read) EXPECT_EQ(waits[read], std::nullopt) << read;
+    for (std::size_t read = first + timed; read + 1 < waits.size(); ++read) EXPECT_EQ(waits[read], std::nullopt) << read;
 
     // The first untimed read: the passes still to come add nothing to the
     // screen, while the last timed passes still drew.
-    const std::size_t firstUntimed = 1 + timed;
+    const std::size_t firstUntimed = first + timed;
     GraphicsScreen later = demo.atReads[firstUntimed];
     later.setVerticalScale(verticalScale(form));
     const auto before = later.version();
     for (float radius = 1 + 22.0F * static_cast<float>(timed); radius < 2000; radius += 11) later.drawCircle(320, 100, radius);
     EXPECT_EQ(later.version(), before);
-    EXPECT_NE(demo.atReads[timed - 1].version(), demo.atReads[timed - 2].version());
+    EXPECT_NE(demo.atReads[firstUntimed - 1].version(), demo.atReads[firstUntimed - 2].version());
 
     EXPECT_EQ(demo.writtenAtReads.back(), demo.writtenAtReads[firstUntimed]);
   }

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   // wake-up pipe): that is an internal error like any other, not an abort.
   std::optional<kb::PosixTerminal> terminal;
   try {
-    terminal.emplace(settings.charset);
+    terminal.emplace(settings.charset, settings.backgroundErase);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "knuckleboondock: %s\n", failure.what());
     return 1;

@@ -14,6 +14,7 @@
 
 #include "console/input/item_parser.h"
 #include "console/input/line_editor.h"
+#include "console/terminal/terminfo.h"
 
 namespace kb {
 
@@ -36,6 +37,18 @@ std::string_view codesetOfName(std::string_view name) {
 }
 
 Charset charsetOfLocale() {
+  // The variable that names the character type locale, as setlocale picks
+  // it. A codeset in its name is the locale's codeset, installed or not, and
+  // C and POSIX are ASCII: only a name without one (en_US, an alias) needs
+  // the locale itself loaded, which costs start-up time.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name == nullptr || *name == '\0') continue;
+    const std::string_view value = name;
+    if (value == "C" || value == "POSIX") return Charset::cp437;
+    if (!codesetOfName(value).empty()) return isUtf8Name(codesetOfName(value)) ? Charset::utf8 : Charset::cp437;
+    break;
+  }
   if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr)) {
     const bool utf8 = isUtf8Name(nl_langinfo_l(CODESET, locale));
     freelocale(locale);
@@ -77,14 +90,15 @@ SettingError badMagicPhrase(std::string_view why) {
 // here rather than in front of a dying player.
 std::string magicPhraseFromEnvironment() {
   const char* setting = std::getenv(magicPhraseName);
-  if (setting == nullptr) return std::string(defaultMagicPhrase);
+  // Empty counts as unset, as it does for every other setting: a SysOp who
+  // blanks the phrase gets the game's own rather than no game at all.
+  if (setting == nullptr || *setting == '\0') return std::string(defaultMagicPhrase);
   std::string phrase;
   try {
     phrase = toCp437(setting);
   } catch (const std::invalid_argument&) {
     throw badMagicPhrase("must be UTF-8 text whose every character is one of code page 437");
   }
-  if (phrase.empty()) throw badMagicPhrase("is empty; unset it for the default phrase");
   const auto isControlCode = [](char c) {
     const auto code = static_cast<unsigned char>(c);
     return code < 32 || code == 127;
@@ -138,6 +152,7 @@ Settings settingsFromEnvironment() {
   settings.graphics = graphicsFromEnvironment();
   settings.magicPhrase = magicPhraseFromEnvironment();
   settings.idleLimit = idleLimitFromText(std::getenv("KNUCKLEBOONDOCK_IDLE_MINUTES"));
+  settings.backgroundErase = backgroundEraseOf(std::getenv("TERM"));
   return settings;
 }
 
@@ -174,9 +189,8 @@ std::string_view helpText() {
          "      warning one minute before; the end is that of a dropped caller.\n"
          "      Default: no limit (unset, empty or 0).\n"
          "\n"
-         "An empty value counts as unset, except that an empty magic phrase is\n"
-         "refused. A bad value stops the program at start with a message naming the\n"
-         "setting and exit status 2.\n"
+         "An empty value counts as unset. A bad value stops the program at start\n"
+         "with a message naming the setting and exit status 2.\n"
          "\n"
          "Quitting from the main menu appends three lines to NAME.DAT in the working\n"
          "directory; nothing else is written.\n"

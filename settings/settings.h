@@ -37,6 +37,9 @@ struct Settings {
   // KNUCKLEBOONDOCK_IDLE_MINUTES: how long a caller may leave the game
   // waiting for a key before it ends; empty for no limit.
   std::optional<std::chrono::minutes> idleLimit;
+  // Not a setting of ours: what the terminfo entry of the terminal TERM
+  // names says of its erase, read here with the rest of the environment.
+  BackgroundErase backgroundErase = BackgroundErase::currentColour;
 };
 
 // The range KNUCKLEBOONDOCK_IDLE_MINUTES accepts. The warning comes a minute

@@ -1,5 +1,6 @@
 // The fights in the real binary: a monster fight played in a real terminal,
-// and a magic phrase the escape could never accept stopping the start.
+// and a magic phrase the escape could never accept stopping the start (an
+// empty one is the default, as for every setting).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,8 +39,7 @@ TEST(CombatEndToEnd, AFightFromTheMainMenuToTheEnemyMenuAndBack) {
 }
 
 TEST(CombatEndToEnd, AMagicPhraseTheEscapeCouldNeverAcceptStopsTheStartWithStatusTwo) {
-  const std::vector<std::string> bad = {"",
-                                        "\xff"
+  const std::vector<std::string> bad = {"\xff"
                                         "abc",
                                         "Euro \xe2\x82\xac",
                                         "one, two",
@@ -55,6 +55,13 @@ TEST(CombatEndToEnd, AMagicPhraseTheEscapeCouldNeverAcceptStopsTheStartWithStatu
       EXPECT_EQ(result.output.find(value), std::string::npos) << result.output;
     }
   }
+}
+
+TEST(CombatEndToEnd, AnEmptyMagicPhraseStartsTheGameWithTheDefault) {
+  // The game runs to the end of its input: the title, then status 0.
+  const Result result = shell("KNUCKLEBOONDOCK_MAGIC_PHRASE= " + binary + " </dev/null 2>&1");
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output.find("KNUCKLEBOONDOCK_MAGIC_PHRASE"), std::string::npos) << result.output;
 }
 
 }  // namespace

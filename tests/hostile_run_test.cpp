@@ -144,9 +144,11 @@ class GameOnPty {
     }
     return std::nullopt;
   }
-  // What a terminal shows after all the output so far.
+  // What a terminal shows after all the output so far: an xterm whose
+  // player had set Meta, but not Alt, to send Esc.
   kb::testing::AnsiScreen screen() const {
     kb::testing::AnsiScreen shown(80, 25, kb::Charset::utf8);
+    shown.setAltMode(kb::testing::AnsiScreen::AltMode::metaSendsEscape, true);
     shown.feed(output());
     return shown;
   }
@@ -170,6 +172,17 @@ class GameOnPty {
   std::string output_;
 };
 
+// Whether the terminal's Alt-sends-Esc modes are the game's (both on) or the
+// player's own (Meta on, Alt off).
+bool gamesAltModes(const kb::testing::AnsiScreen& screen) {
+  using Mode = kb::testing::AnsiScreen::AltMode;
+  return screen.altMode(Mode::metaSendsEscape) && screen.altMode(Mode::altSendsEscape);
+}
+bool playersAltModes(const kb::testing::AnsiScreen& screen) {
+  using Mode = kb::testing::AnsiScreen::AltMode;
+  return screen.altMode(Mode::metaSendsEscape) && !screen.altMode(Mode::altSendsEscape);
+}
+
 bool showsText(const kb::testing::AnsiScreen& screen, const std::u32string& text) {
   for (int row = 1; row <= 25; ++row) {
     if (screen.rowText(row).find(text) != std::u32string::npos) return true;
@@ -192,6 +205,7 @@ TEST(HostileRun, ASignalThatKillsLeavesTheTerminalAsItWasFound) {
     ASSERT_TRUE(toFirstMenu(game));
     game.type("ab");
     ASSERT_TRUE(game.waitFor("Well:)ab"));
+    EXPECT_TRUE(gamesAltModes(game.screen()));
     ASSERT_EQ(kill(game.pid(), signal), 0);
     const int status = game.wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
@@ -202,6 +216,7 @@ TEST(HostileRun, ASignalThatKillsLeavesTheTerminalAsItWasFound) {
     EXPECT_TRUE(screen.autowrap());
     EXPECT_FALSE(screen.scrollRegionSet());
     EXPECT_EQ(screen.sgrAttributes(), 7);
+    EXPECT_TRUE(playersAltModes(screen));
     // The game's screen stays; the shell goes on below its 24 rows.
     EXPECT_EQ(screen.cursorRow(), 25);
     EXPECT_EQ(screen.cursorColumn(), 1);
@@ -226,6 +241,7 @@ TEST(HostileRun, ASuspendGivesTheShellAPlainTerminalAndTheContinueRepaints) {
   EXPECT_FALSE(screen.scrollRegionSet());
   EXPECT_EQ(screen.sgrAttributes(), 7);
   EXPECT_EQ(screen.cursorRow(), 25);
+  EXPECT_TRUE(playersAltModes(screen));
 
   ASSERT_EQ(kill(game.pid(), SIGCONT), 0);
   // The whole screen again, the half-typed line included.
@@ -236,6 +252,7 @@ TEST(HostileRun, ASuspendGivesTheShellAPlainTerminalAndTheContinueRepaints) {
   EXPECT_FALSE(screen.autowrap());
   EXPECT_TRUE(screen.scrollRegionSet());
   EXPECT_TRUE(showsText(screen, U"Well:)ab"));
+  EXPECT_TRUE(gamesAltModes(screen));
   // Still playing: the line goes on where it was.
   game.type("c");
   ASSERT_TRUE(game.waitFor("c", *repainted));
@@ -246,6 +263,8 @@ TEST(HostileRun, ASuspendGivesTheShellAPlainTerminalAndTheContinueRepaints) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(sameModes(game.modes(), game.modesAtStart()));
+  ASSERT_TRUE(game.waitFor("\x1b[?1036;1039r", *repainted));
+  EXPECT_TRUE(playersAltModes(game.screen()));
 }
 
 // Without valid descriptors 0 to 2, the game's own pipe would become its

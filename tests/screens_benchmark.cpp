@@ -23,8 +23,9 @@ struct Frame {
 // Plays the game from its title with one chunk of keys per read, so that
 // every screen that waits for the player is a frame of its own; frame i is
 // the one the keys of chunk i answer.
-std::vector<Frame> playFrames(Charset charset, const std::vector<std::string>& keys) {
-  testing::Session session(charset);
+std::vector<Frame> playFrames(Charset charset, const std::vector<std::string>& keys,
+                              BackgroundErase erase = BackgroundErase::currentColour) {
+  testing::Session session(charset, erase);
   for (const std::string& chunk : keys) session.type(chunk);
   std::vector<Frame> frames;
   std::size_t sent = 0;
@@ -38,8 +39,9 @@ std::vector<Frame> playFrames(Charset charset, const std::vector<std::string>& k
 }
 
 // The bound of every frame, in order, since each starts from the last.
-std::vector<std::size_t> boundsOf(Charset charset, const std::vector<Frame>& frames) {
-  testing::DrawingBound bound(charset);
+std::vector<std::size_t> boundsOf(Charset charset, const std::vector<Frame>& frames,
+                                  BackgroundErase erase = BackgroundErase::currentColour) {
+  testing::DrawingBound bound(charset, erase);
   std::vector<std::size_t> bounds;
   for (std::size_t i = 0; i < frames.size(); ++i)
     bounds.push_back(bound.frame(i == 0 ? nullptr : &frames[i - 1].screen, frames[i].screen));
@@ -85,10 +87,11 @@ bool shows(const ScreenModel& screen, const std::string& text) {
 }
 
 // Times a play through the screens up to the main menu.
-void BM_RealScreenBytes(benchmark::State& state, RealScreen screen, Charset charset) {
+void BM_RealScreenBytes(benchmark::State& state, RealScreen screen, Charset charset,
+                        BackgroundErase erase = BackgroundErase::currentColour) {
   std::vector<Frame> frames;
   for (auto _ : state) {
-    frames = playFrames(charset, newCharacterKeys);
+    frames = playFrames(charset, newCharacterKeys, erase);
     benchmark::DoNotOptimize(frames.data());
   }
   const auto index = static_cast<std::size_t>(screen);
@@ -96,7 +99,7 @@ void BM_RealScreenBytes(benchmark::State& state, RealScreen screen, Charset char
     state.SkipWithError("the keys no longer lead to the screen");
     return;
   }
-  report(state, frames[index].bytes.size(), boundsOf(charset, frames)[index]);
+  report(state, frames[index].bytes.size(), boundsOf(charset, frames, erase)[index]);
 }
 BENCHMARK_CAPTURE(BM_RealScreenBytes, title_utf8, RealScreen::title, Charset::utf8);
 BENCHMARK_CAPTURE(BM_RealScreenBytes, title_cp437, RealScreen::title, Charset::cp437);
@@ -106,6 +109,14 @@ BENCHMARK_CAPTURE(BM_RealScreenBytes, story_utf8, RealScreen::story, Charset::ut
 BENCHMARK_CAPTURE(BM_RealScreenBytes, story_cp437, RealScreen::story, Charset::cp437);
 BENCHMARK_CAPTURE(BM_RealScreenBytes, main_menu_utf8, RealScreen::mainMenu, Charset::utf8);
 BENCHMARK_CAPTURE(BM_RealScreenBytes, main_menu_cp437, RealScreen::mainMenu, Charset::cp437);
+// On a terminal whose erase leaves its own background (GNU screen), where
+// every cell is printed.
+BENCHMARK_CAPTURE(BM_RealScreenBytes, title_utf8_no_bce, RealScreen::title, Charset::utf8,
+                  BackgroundErase::terminalDefault);
+BENCHMARK_CAPTURE(BM_RealScreenBytes, first_menu_utf8_no_bce, RealScreen::firstMenu, Charset::utf8,
+                  BackgroundErase::terminalDefault);
+BENCHMARK_CAPTURE(BM_RealScreenBytes, first_menu_cp437_no_bce, RealScreen::firstMenu, Charset::cp437,
+                  BackgroundErase::terminalDefault);
 
 // A whole session: the information screens and the toilet from the first
 // menu, a new character, then the main menu and its way back to itself.
@@ -116,21 +127,23 @@ const std::vector<std::string> sessionKeys = {
     "i\r", " ", "t\r", " ", "l\r", " ",              // main menu: instructions, toilet, players
 };
 
-void BM_SessionBytes(benchmark::State& state, Charset charset) {
+void BM_SessionBytes(benchmark::State& state, Charset charset, BackgroundErase erase = BackgroundErase::currentColour) {
   std::vector<Frame> frames;
   for (auto _ : state) {
-    frames = playFrames(charset, sessionKeys);
+    frames = playFrames(charset, sessionKeys, erase);
     benchmark::DoNotOptimize(frames.data());
   }
   std::size_t bytes = 0;
   std::size_t bound = 0;
   for (const Frame& frame : frames) bytes += frame.bytes.size();
-  for (std::size_t frameBound : boundsOf(charset, frames)) bound += frameBound;
+  for (std::size_t frameBound : boundsOf(charset, frames, erase)) bound += frameBound;
   state.counters["frames"] = static_cast<double>(frames.size());
   report(state, bytes, bound);
 }
 BENCHMARK_CAPTURE(BM_SessionBytes, utf8, Charset::utf8);
 BENCHMARK_CAPTURE(BM_SessionBytes, cp437, Charset::cp437);
+BENCHMARK_CAPTURE(BM_SessionBytes, utf8_no_bce, Charset::utf8, BackgroundErase::terminalDefault);
+BENCHMARK_CAPTURE(BM_SessionBytes, cp437_no_bce, Charset::cp437, BackgroundErase::terminalDefault);
 
 }  // namespace
 }  // namespace kb

@@ -6,6 +6,12 @@
 //   ESC [ ? 25 l             cursor hidden while the graphics screen shows
 //   ESC [ ? 7 l              autowrap off, so a picture's last cell never
 //                            scrolls the display
+//   ESC [ r                  the scroll region reset to the whole display,
+//                            so the cursor a sixel image leaves on the row
+//                            below it never scrolls the display
+//   ESC [ 16 t, ESC [ 14 t   the cell's and the text area's size in pixels,
+//                            asked with the attributes, and again after a
+//                            resize in sixel graphics
 //   ESC [ 0 ; 97 ; 40 m      bright white on black (ESC [ 0 ; 1 ; 37 ; 40 m
 //                            in CP437 mode, bold for bright)
 //   ESC [ 2 J                erase the display, at the start and after the
@@ -132,20 +138,107 @@ std::optional<DeviceAttributes> findDeviceAttributes(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::string sixelImage(const GraphicsScreen::Pixels& pixels) {
-  std::string out = "\x1bP9;1q\"1;1;640;200#1;2;100;100;100#1";
-  std::array<std::uint8_t, GraphicsScreen::width> sixels{};
+std::optional<WindowReport> findWindowReport(std::string_view bytes, int kind) {
+  const std::string introducer = "\x1b[" + std::to_string(kind) + ";";
+  for (std::size_t start = bytes.find(introducer); start != std::string_view::npos;
+       start = bytes.find(introducer, start + 1)) {
+    std::size_t at = start + introducer.size();
+    int numbers[2] = {0, 0};
+    int index = 0;
+    bool digits = false;
+    while (at < bytes.size() && index < 2) {
+      const char c = bytes[at];
+      if (c >= '0' && c <= '9') {
+        numbers[index] = std::min(numbers[index] * 10 + (c - '0'), 100000);
+        digits = true;
+      } else if (c == ';' && index == 0 && digits) {
+        index = 1;
+        digits = false;
+      } else {
+        break;
+      }
+      ++at;
+    }
+    if (index == 1 && digits && at < bytes.size() && bytes[at] == 't')
+      return WindowReport{start, at + 1 - start, numbers[0], numbers[1]};
+  }
+  return std::nullopt;
+}
+
+std::optional<CellPixels> cellPixelsFrom(std::optional<WindowReport> cell, std::optional<WindowReport> textArea,
+                                         std::optional<TerminalSize> size) {
+  std::optional<CellPixels> found;
+  if (cell) {
+    found = CellPixels{cell->width, cell->height};
+  } else if (size && size->columns > 0 && size->rows > 0) {
+    // A stock xterm answers neither request but tells its pseudo-terminal
+    // the window's size, a border of a few pixels included, which the
+    // division by the cells drops.
+    if (textArea) {
+      found = CellPixels{textArea->width / size->columns, textArea->height / size->rows};
+    } else if (size->pixelWidth > 0 && size->pixelHeight > 0) {
+      found = CellPixels{size->pixelWidth / size->columns, size->pixelHeight / size->rows};
+    }
+  }
+  // Fonts from a few pixels to a few hundred; anything else is a terminal
+  // that answers without knowing (0 x 0) or an answer not to be trusted.
+  if (!found || found->width < 2 || found->width > 256 || found->height < 4 || found->height > 512) return std::nullopt;
+  return found;
+}
+
+SixelSize sixelSize(std::optional<CellPixels> cell, std::optional<TerminalSize> size) {
+  if (!cell) return {};
+  // Without a size, the 24 rows every terminal has, a row short of 25.
+  const int rows = size ? std::clamp(size->rows - 1, 1, pictureRows) : pictureRows - 1;
+  return SixelSize{columns * cell->width, rows * cell->height};
+}
+
+double sixelVerticalScale(SixelSize size) {
+  // A bitmap pixel is width/640 display pixels wide and height/200 tall.
+  return (static_cast<double>(size.width) / GraphicsScreen::width) /
+         (static_cast<double>(size.height) / GraphicsScreen::height);
+}
+
+std::string sixelImage(const GraphicsScreen::Pixels& pixels, SixelSize size) {
+  std::string out = "\x1bP9;1q\"1;1;" + std::to_string(size.width) + ";" + std::to_string(size.height) +
+                    "#1;2;100;100;100#1";
+  // A bitmap column covers the image columns from x * width / 640 to the
+  // next one's, and at least one, so that an image smaller than the bitmap
+  // still shows every outline; rows likewise.
+  const auto span = [](int at, int from, int to) {
+    const int first = at * to / from;
+    return std::pair{first, std::max(first + 1, (at + 1) * to / from)};
+  };
+  std::vector<std::pair<int, int>> columnsOf(GraphicsScreen::width);
+  for (int x = 0; x < GraphicsScreen::width; ++x)
+    columnsOf[static_cast<std::size_t>(x)] = span(x, GraphicsScreen::width, size.width);
+  // The bitmap rows each image row shows: one or more.
+  std::vector<std::pair<int, int>> rowsOf(static_cast<std::size_t>(size.height), std::pair{0, 0});
+  for (int y = 0; y < GraphicsScreen::height; ++y) {
+    const auto [first, last] = span(y, GraphicsScreen::height, size.height);
+    for (int row = first; row < last && row < size.height; ++row) {
+      auto& source = rowsOf[static_cast<std::size_t>(row)];
+      if (source.second == 0) source.first = y;
+      source.second = y + 1;
+    }
+  }
+  std::vector<std::uint8_t> sixels(static_cast<std::size_t>(size.width));
   int bandsToMove = 0;
-  for (int top = 0; top < GraphicsScreen::height; top += bandRows) {
-    sixels.fill(0);
+  for (int top = 0; top < size.height; top += bandRows) {
+    std::fill(sixels.begin(), sixels.end(), std::uint8_t{0});
     int end = 0;  // one past the last column with a pixel
-    for (int line = 0; line < bandRows && top + line < GraphicsScreen::height; ++line) {
-      for (int word = 0; word < GraphicsScreen::wordsPerRow; ++word) {
-        for (std::uint64_t bits = pixels[static_cast<std::size_t>((top + line) * GraphicsScreen::wordsPerRow + word)];
-             bits != 0; bits &= bits - 1) {
-          const int x = word * 64 + std::countr_zero(bits);
-          sixels[static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1U << line);
-          end = std::max(end, x + 1);
+    for (int line = 0; line < bandRows && top + line < size.height; ++line) {
+      const auto [firstSource, lastSource] = rowsOf[static_cast<std::size_t>(top + line)];
+      for (int y = firstSource; y < lastSource; ++y) {
+        for (int word = 0; word < GraphicsScreen::wordsPerRow; ++word) {
+          for (std::uint64_t bits = pixels[static_cast<std::size_t>(y * GraphicsScreen::wordsPerRow + word)];
+               bits != 0; bits &= bits - 1) {
+            const int x = word * 64 + std::countr_zero(bits);
+            const auto [from, to] = columnsOf[static_cast<std::size_t>(x)];
+            for (int column = from; column < to && column < size.width; ++column)
+              sixels[static_cast<std::size_t>(column)] |= static_cast<std::uint8_t>(1U << line);
+            end = std::max(end, std::min(to, size.width));
+          }
         }
       }
     }
@@ -190,12 +283,34 @@ std::vector<char32_t> characterPicture(const GraphicsScreen& screen, Charset cha
   return cells;
 }
 
-GraphicsRenderer::GraphicsRenderer(Terminal& terminal) : terminal_(terminal), charset_(terminal.charset()) {}
+GraphicsRenderer::GraphicsRenderer(Terminal& terminal)
+    : terminal_(terminal), charset_(terminal.charset()), erase_(terminal.backgroundErase()) {}
 
-void GraphicsRenderer::begin(GraphicsForm form) {
+void GraphicsRenderer::eraseDisplay(std::string& out) {
+  out += "\x1b[2J";
+  if (erase_ == BackgroundErase::currentColour) return;
+  // The erase left the terminal's own background: the screen's cells are
+  // painted black with blanks, under the picture or the images.
+  for (int row = 1; row <= rows_; ++row) {
+    out += "\x1b[";
+    appendNumber(out, row);
+    out += 'H';
+    out.append(static_cast<std::size_t>(columns), ' ');
+  }
+  cursor_.reset();
+}
+
+void GraphicsRenderer::begin(GraphicsForm form, SixelSize size) {
   form_ = form;
+  sixelSize_ = size;
   active_ = true;
   resized();
+}
+
+void GraphicsRenderer::setSixelSize(SixelSize size) {
+  if (size == sixelSize_) return;
+  sixelSize_ = size;
+  shownKnown_ = false;
 }
 
 void GraphicsRenderer::resized() {
@@ -215,9 +330,11 @@ void GraphicsRenderer::render(const GraphicsScreen& screen) {
   if (!active_ || (shownKnown_ && screen.version() == shownVersion_)) return;
   std::string out;
   if (!shownKnown_) {
-    out += "\x1b[?25l\x1b[?7l";
+    // The whole display as the scroll region: the cursor an image leaves
+    // below itself then never passes the region's end, which would scroll.
+    out += "\x1b[?25l\x1b[?7l\x1b[r";
     out += charset_ == Charset::utf8 ? "\x1b[0;97;40m" : "\x1b[0;1;37;40m";
-    out += "\x1b[2J";
+    eraseDisplay(out);
     shownPixels_.fill(0);
     shownCells_.assign(static_cast<std::size_t>(rows_ * columns), U' ');
     cursor_.reset();
@@ -244,13 +361,13 @@ void GraphicsRenderer::renderSixel(const GraphicsScreen& screen, std::string& ou
   }
   if (removes) {
     // Transparent pixels cannot take a pixel away: start again from black.
-    out += "\x1b[2J";
+    eraseDisplay(out);
     added = pixels;
     adds = true;
   }
   if (!adds) return;
   out += "\x1b[H";
-  out += sixelImage(added);
+  out += sixelImage(added, sixelSize_);
   shownPixels_ = pixels;
   // Where a terminal leaves the cursor after an image differs.
   cursor_.reset();

@@ -25,9 +25,53 @@ struct DeviceAttributes {
 };
 std::optional<DeviceAttributes> findDeviceAttributes(std::string_view bytes);
 
-// A sixel image, 640 by 200, of the pixels set in `pixels`; the others are
-// left transparent, so the image adds to what the terminal shows there.
-std::string sixelImage(const GraphicsScreen::Pixels& pixels);
+// xterm's window reports, asked for with ESC [ 16 t (the size of a character
+// cell in pixels, answered ESC [ 6 ; height ; width t) and ESC [ 14 t (the
+// text area's, answered ESC [ 4 ; height ; width t), and where an answer lies
+// among other bytes.
+inline constexpr std::string_view cellPixelsRequest = "\x1b[16t";
+inline constexpr std::string_view textAreaPixelsRequest = "\x1b[14t";
+struct WindowReport {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  int height = 0;
+  int width = 0;
+};
+// The first answer of the given kind (6 for a cell, 4 for the text area).
+std::optional<WindowReport> findWindowReport(std::string_view bytes, int kind);
+
+// A character cell's size in pixels, as the terminal reports it.
+struct CellPixels {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const CellPixels&, const CellPixels&) = default;
+};
+// The cell from the answers: the cell's own size, else the text area's over
+// the terminal's size in cells, else the window's pixels its pseudo-terminal
+// has over those cells; nothing when none is known or the size is not one a
+// terminal's font can have.
+std::optional<CellPixels> cellPixelsFrom(std::optional<WindowReport> cell, std::optional<WindowReport> textArea,
+                                         std::optional<TerminalSize> size);
+
+// The size in pixels a sixel image of the graphics screen is drawn at: the
+// 80 columns by the rows the picture uses, in the terminal's own pixels, or
+// the bitmap's 640 by 200 where the cell's size is unknown.
+struct SixelSize {
+  int width = GraphicsScreen::width;
+  int height = GraphicsScreen::height;
+  friend bool operator==(const SixelSize&, const SixelSize&) = default;
+};
+// The picture stops a row short of the terminal's last, so that an image
+// never scrolls the display, and uses 25 rows at most, as the text forms do.
+SixelSize sixelSize(std::optional<CellPixels> cell, std::optional<TerminalSize> size);
+// The height of a circle over its width, in bitmap pixels, that looks round
+// once the bitmap is stretched to that size.
+double sixelVerticalScale(SixelSize size);
+
+// A sixel image of the pixels set in `pixels`, stretched to `size`; the
+// others are left transparent, so the image adds to what the terminal shows
+// there.
+std::string sixelImage(const GraphicsScreen::Pixels& pixels, SixelSize size = {});
 
 // The bitmap as character cells, `rows` of 80, each cell eight pixels square:
 // in UTF-8 the braille code point of its 2x4 dots (a blank for none), in
@@ -40,8 +84,11 @@ class GraphicsRenderer {
   explicit GraphicsRenderer(Terminal& terminal);
 
   // Takes the terminal over for the graphics screen: the next render starts
-  // from a blank display in the given form.
-  void begin(GraphicsForm form);
+  // from a blank display in the given form (sixel images at the given size).
+  void begin(GraphicsForm form, SixelSize size = {});
+  // The sixel images' size changed (after a resize): repaint at the next
+  // render.
+  void setSixelSize(SixelSize size);
   // Brings the terminal up to date with the bitmap; nothing is sent when the
   // bitmap has not changed.
   void render(const GraphicsScreen& screen);
@@ -55,12 +102,17 @@ class GraphicsRenderer {
  private:
   void renderSixel(const GraphicsScreen& screen, std::string& out);
   void renderPicture(const GraphicsScreen& screen, std::string& out);
+  // Erases the display and, where the erase does not paint the background,
+  // paints the screen's cells black.
+  void eraseDisplay(std::string& out);
   void moveTo(int row, int column, std::string& out);
   void appendGlyph(char32_t glyph, std::string& out) const;
 
   Terminal& terminal_;
   Charset charset_;
+  BackgroundErase erase_;
   GraphicsForm form_ = GraphicsForm::text;
+  SixelSize sixelSize_;
   bool active_ = false;
   bool shownKnown_ = false;  // false: start again from a cleared display
   std::uint64_t shownVersion_ = 0;

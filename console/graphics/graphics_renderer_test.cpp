@@ -106,6 +106,93 @@ GraphicsScreen sampleBitmap(double scale) {
   return screen;
 }
 
+// The pixels of a sixel image of any size: (x, y) lit is pixels[y][x].
+std::vector<std::vector<bool>> decodeSixels(std::string_view image, int width, int height) {
+  std::vector<std::vector<bool>> pixels(static_cast<std::size_t>(height), std::vector<bool>(static_cast<std::size_t>(width)));
+  const std::size_t q = image.find('q');
+  const std::size_t end = image.find("\x1b\\");
+  if (q == std::string_view::npos || end == std::string_view::npos) return pixels;
+  int x = 0;
+  int band = 0;
+  const auto draw = [&](char sixel, int count) {
+    for (int k = 0; k < count; ++k, ++x)
+      for (int bit = 0; bit < 6; ++bit)
+        if (((sixel - '?') >> bit) & 1) {
+          const int y = band * 6 + bit;
+          if (x < width && y < height) pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = true;
+        }
+  };
+  for (std::size_t at = q + 1; at < end;) {
+    const char c = image[at];
+    if (c == '"' || c == '#') {
+      ++at;
+      while (at < end && ((image[at] >= '0' && image[at] <= '9') || image[at] == ';')) ++at;
+    } else if (c == '!') {
+      int count = 0;
+      for (++at; image[at] >= '0' && image[at] <= '9'; ++at) count = count * 10 + (image[at] - '0');
+      draw(image[at++], count);
+    } else if (c == '-') {
+      ++band;
+      x = 0;
+      ++at;
+    } else {
+      draw(c, 1);
+      ++at;
+    }
+  }
+  return pixels;
+}
+
+TEST(GraphicsRendererTest, AFittedImageFillsTheGamesCellsAndItsCirclesAreRoundAroundItsMiddle) {
+  struct Case {
+    CellPixels cell;
+    TerminalSize terminal;
+    SixelSize size;  // 80 columns by a row short of the terminal's last, 25 at most
+  };
+  const Case cases[] = {
+      {{6, 13}, {80, 25}, {480, 312}},   // xterm's default font
+      {{10, 20}, {80, 25}, {800, 480}},  // a larger one
+      {{7, 14}, {100, 40}, {560, 350}},  // a larger terminal: the game's 80 by 25
+      {{5, 8}, {80, 24}, {400, 184}},    // smaller than the bitmap
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cell.width) + "x" + std::to_string(c.cell.height));
+    const SixelSize size = sixelSize(c.cell, c.terminal);
+    EXPECT_EQ(size, c.size);
+    GraphicsScreen screen;
+    screen.setVerticalScale(sixelVerticalScale(size));
+    screen.drawCircle(320, 100, 80);
+    const std::string image = sixelImage(screen.pixels(), size);
+    EXPECT_NE(image.find("\"1;1;" + std::to_string(size.width) + ";" + std::to_string(size.height) + "#"),
+              std::string::npos);
+    const auto pixels = decodeSixels(image, size.width, size.height);
+    int left = size.width, right = -1, top = size.height, bottom = -1;
+    for (int y = 0; y < size.height; ++y)
+      for (int x = 0; x < size.width; ++x)
+        if (pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, 0) << "nothing drawn";
+    // As tall as wide on the display, within the rounding of a pixel or two
+    // of the bitmap, and centred on the middle of the image.
+    const double across = right - left + 1;
+    const double down = bottom - top + 1;
+    const double bitmapPixel = std::max(size.width / 640.0, size.height / 200.0);
+    EXPECT_NEAR(down, across, 2 * bitmapPixel + 1) << across << " x " << down;
+    EXPECT_NEAR((left + right) / 2.0, size.width / 2.0, bitmapPixel + 1);
+    EXPECT_NEAR((top + bottom) / 2.0, size.height / 2.0, bitmapPixel + 1);
+  }
+}
+
+TEST(GraphicsRendererTest, WithoutTheCellsSizeTheImageIsTheBitmapPixelForPixel) {
+  EXPECT_EQ(sixelSize(std::nullopt, TerminalSize{80, 25}), (SixelSize{640, 200}));
+  const GraphicsScreen bitmap = sampleBitmap(1.0);
+  EXPECT_EQ(sixelImage(bitmap.pixels(), sixelSize(std::nullopt, std::nullopt)), sixelImage(bitmap.pixels()));
+}
+
 TEST(GraphicsRendererTest, ASixelImageDecodesBackToTheBitmap) {
   const GraphicsScreen bitmap = sampleBitmap(1.0);
   SixelCanvas decoded;

@@ -223,6 +223,9 @@ void KeyDecoder::finishSequence(std::uint8_t finalByte) {
   // and settings, which are not key presses. Any other complete sequence is
   // a key, known or not, so that a wait for any key ends on every key.
   if (!plainSequence_) return;
+  // No key ends in t: that is xterm's answer about its window, which may
+  // come after the wait for it has passed.
+  if (finalByte == 't' && introducer_ == controlSequenceIntroducer) return;
   ScanCode scan = ScanCode::unknown;
   if (finalByte == '~') {
     if (introducer_ == controlSequenceIntroducer) scan = tildeKey(firstParameter_);

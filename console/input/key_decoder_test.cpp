@@ -98,6 +98,8 @@ const std::vector<Case> cases = {
     {"reports and settings are dropped whole", Charsets::both,
      "a\033[?1;2cb\033[<0;10;5M\033[>1A\033[2 qc\033[1$yz",
      {character('a'), character('b'), character('c'), character('z')}},
+    {"window reports (cell and text area in pixels) are no keys", Charsets::both,
+     "a\033[6;13;6tb\033[4;325;480tc", {character('a'), character('b'), character('c')}},
     {"an endless parameter", Charsets::both, "\033[99999999999999999999999999~x", {unknown, character('x')}},
     {"a broken sequence gives up its breaking byte", Charsets::both, "\033[\003\033[1;\r\033[\033[A\033[5\177\033[[\b",
      {character(3), keys::enter, up, keys::backspace, keys::backspace}},

@@ -14,6 +14,7 @@ LineEditor::LineEditor(ScreenModel& screen, Echo echo)
       echo_(echo),
       // A cursor just past column 80 stands for the start of the next row.
       start_((screen.cursorRow() - 1) * columns + (screen.cursorColumn() - 1)),
+      startedBehindRow_(screen.cursorColumn() > columns),
       scrollsAtStart_(screen.scrollsSinceClear()) {}
 
 long LineEditor::startOffset() const {
@@ -82,6 +83,16 @@ void LineEditor::home() {
 void LineEditor::end() {
   caret_ = text_.size();
   placeCursorAt(caret_);
+}
+
+void LineEditor::finish() {
+  end();
+  // The caret's cell is the start of the next row when the cell before it
+  // ends a row; the cursor then belongs just past that cell instead.
+  if (text_.empty() && !startedBehindRow_) return;
+  const long behind = startOffset() + static_cast<long>(text_.size());
+  if (behind % columns != 0 || behind <= 0) return;
+  screen_.moveCursor(static_cast<int>(behind / columns), static_cast<int>(columns) + 1);
 }
 
 }  // namespace kb

@@ -28,6 +28,11 @@ class LineEditor {
   void right();
   void home();
   void end();
+  // Enter: the cursor goes behind the line's last character, or behind the
+  // prompt for an empty line, so that ending the line then moves it to
+  // column 1 of the next row exactly once, even when that character is in
+  // column 80.
+  void finish();
 
   const std::string& text() const { return text_; }
 
@@ -44,6 +49,8 @@ class LineEditor {
   std::string text_;
   std::size_t caret_ = 0;
   long start_;
+  // Whether the line began behind a prompt that filled its row to column 80.
+  bool startedBehindRow_;
   std::uint64_t scrollsAtStart_;
 };
 

@@ -28,8 +28,20 @@
 //   ESC [ ? 25 h             cursor shown at the end
 //
 // and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
-// A terminal too small for the game gets ESC [ 0 m, ESC [ ? 7 h, ESC [ H and
-// ESC [ 2 J, then a line of plain text asking for a larger one. The graphics
+// The POSIX terminal puts ESC [ ? 1036 ; 1039 s and ESC [ ? 1036 ; 1039 h
+// (save xterm's Alt-sends-Esc modes, then set them) in front of the first
+// frame, and sends ESC [ ? 1036 ; 1039 r (restore them) on every way out,
+// a suspend and a dying program's reset included.
+// A terminal too small for the game gets ESC [ 0 ; 37 ; 40 m, ESC [ ? 7 l and
+// ESC [ 2 J, then a request for a larger one wrapped at its blanks to the
+// terminal's width, each row placed with ESC [ r H.
+//
+// A terminal whose erase does not paint the current background (no "bce" in
+// its terminfo entry) gets no erase but the ESC [ 2 J that starts a repaint
+// (it clears what lies beyond the game's cells): every cell of the game is
+// printed, blanks in black included, and its row 25 and the too-small
+// message's rows are painted with blanks too (ESC [ 25 H and 80 blanks).
+// A new row scrolled in is painted like any other. The graphics
 // mode's own sequences (sixels, the character picture) are listed in
 // graphics_renderer.cpp.
 // A frame sends only the cells that changed, in reading order, and gets from
@@ -51,8 +63,16 @@ constexpr Cell blank{};
 // CGA colour order (blue before red) to ANSI colour order.
 constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// A cell the terminal erased without painting it black (no bce): a blank in
+// the terminal's own background, which no cell of the game looks like.
+constexpr std::uint8_t unpaintedColour = 0xFF;
+constexpr Cell unpainted{' ', unpaintedColour};
+
 // A blank looks the same in any colour: the background is always black.
-bool looksSame(const Cell& a, const Cell& b) { return a.code == b.code && (a.code == ' ' || a.colour == b.colour); }
+bool looksSame(const Cell& model, const Cell& shown) {
+  if (shown.colour == unpaintedColour) return false;
+  return model.code == shown.code && (model.code == ' ' || model.colour == shown.colour);
+}
 
 int digitCount(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
@@ -89,12 +109,29 @@ int foregroundParameter(Colour colour, Charset charset) {
   return colour.bright() && charset == Charset::utf8 ? 90 + base : 30 + base;
 }
 
+// What the renderer knows of the terminal's ways.
+enum class LastColumn {
+  cursorStays,    // column 80 is the terminal's last (or its width is unknown)
+  cursorMovesOn,  // a wider terminal, where printing in column 80 moves on
+};
+struct TerminalTraits {
+  Charset charset;
+  BackgroundErase erase;
+  LastColumn lastColumn;
+};
+
 // One frame's bytes, built on a copy of the picture so that the renderer can
 // build several ways to the same screen and send the shortest.
 class Frame {
  public:
-  Frame(const ScreenModel& model, const TerminalPicture& picture, Charset charset)
-      : model_(model), picture_(picture), charset_(charset), utf8Glyphs_(utf8Glyphs()) {}
+  Frame(const ScreenModel& model, const TerminalPicture& picture, const TerminalTraits& traits)
+      : model_(model),
+        picture_(picture),
+        charset_(traits.charset),
+        erase_(traits.erase),
+        lastColumn_(traits.lastColumn),
+        erased_(traits.erase == BackgroundErase::currentColour ? blank : unpainted),
+        utf8Glyphs_(utf8Glyphs()) {}
 
   // The modes the game plays in, on a terminal in an unknown state.
   void setUp() {
@@ -108,8 +145,19 @@ class Frame {
     // the first one the frame draws in serves as well as any.
     if (!picture_.colour) setColour(firstColour());
     out_ += "\x1b[2J";
-    picture_.cells.fill(blank);
+    // Without bce the erase still clears what lies beyond the game's cells;
+    // the game's own are then painted with black blanks.
+    picture_.cells.fill(erased_);
     // Some terminals home the cursor on this erase, others leave it.
+    picture_.cursor.reset();
+  }
+
+  // Without bce, the terminal's row 25 (which the game never writes) in
+  // black blanks after the erase left it in the terminal's own colours.
+  void paintBottomRow() {
+    if (!picture_.colour) setColour(7);
+    out_ += "\x1b[25H";
+    out_.append(static_cast<std::size_t>(columns), ' ');
     picture_.cursor.reset();
   }
 
@@ -121,7 +169,7 @@ class Frame {
     auto& cells = picture_.cells;
     const auto shift = static_cast<std::ptrdiff_t>(count) * columns;
     std::copy(cells.begin() + shift, cells.end(), cells.begin());
-    std::fill(cells.end() - shift, cells.end(), blank);
+    std::fill(cells.end() - shift, cells.end(), erased_);
   }
 
   void drawDifferences() {
@@ -130,7 +178,9 @@ class Frame {
     while (lastRow > 0 && rowBlank(lastRow)) --lastRow;
     for (int row = 1; row <= textRows; ++row) {
       int lastUsed = columns;
-      while (lastUsed > 0 && model_.cell(row, lastUsed).code == ' ') --lastUsed;
+      // Without bce nothing is erased: blanks are printed in black.
+      while (erase_ == BackgroundErase::currentColour && lastUsed > 0 && model_.cell(row, lastUsed).code == ' ')
+        --lastUsed;
       for (int column = 1; column <= columns; ++column) {
         if (looksSame(model_.cell(row, column), shown(row, column))) continue;
         if (column <= lastUsed) {
@@ -330,8 +380,13 @@ class Frame {
     }
     appendGlyph(cell.code);
     shown(row, column) = cell;
-    // With autowrap off the cursor stays on column 80 after printing there.
-    picture_.cursor = std::pair{row, std::min(column + 1, columns)};
+    // With autowrap off the cursor stays on column 80 after printing there,
+    // when that is the terminal's last column.
+    if (column == columns && lastColumn_ == LastColumn::cursorMovesOn) {
+      picture_.cursor.reset();
+    } else {
+      picture_.cursor = std::pair{row, std::min(column + 1, columns)};
+    }
   }
 
   bool rowBlank(int row) const {
@@ -421,13 +476,67 @@ class Frame {
   const ScreenModel& model_;
   TerminalPicture picture_;
   Charset charset_;
+  BackgroundErase erase_;
+  LastColumn lastColumn_;
+  Cell erased_;  // what an erased cell shows
   const std::array<std::string, 256>& utf8Glyphs_;
   std::string out_;
 };
 
 }  // namespace
 
-Renderer::Renderer(Terminal& terminal) : terminal_(terminal), charset_(terminal.charset()) {
+std::vector<std::string> wrapAtWords(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  if (width < 1) return lines;
+  const auto limit = static_cast<std::size_t>(width);
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > limit) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    // A word longer than a whole row is cut where the row ends.
+    while (line.size() + word.size() > limit) {
+      const std::size_t room = limit - line.size();
+      line += word.substr(0, room);
+      word.remove_prefix(room);
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::string tooSmallMessage(TerminalSize size, BackgroundErase erase) {
+  const std::string text = "Knuckleboondock needs a terminal of at least 80 columns and 24 rows; this one has " +
+                           std::to_string(size.columns) + " x " + std::to_string(size.rows) +
+                           ". Please make it larger.";
+  const std::vector<std::string> lines = wrapAtWords(text, size.columns);
+  // The game's colour 7 on black; autowrap off, so that a row filled to its
+  // end never scrolls the display.
+  std::string out = "\x1b[0;37;40m\x1b[?7l\x1b[2J";
+  const bool bce = erase == BackgroundErase::currentColour;
+  const int rows = bce ? std::min(size.rows, static_cast<int>(lines.size())) : size.rows;
+  for (int row = 1; row <= rows; ++row) {
+    out += cursorPosition(row, 1);
+    const std::string line = row <= static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row - 1)] : "";
+    out += line;
+    // Without bce every cell is painted, the erase having left them in the
+    // terminal's own colours.
+    if (!bce) out.append(static_cast<std::size_t>(size.columns) - line.size(), ' ');
+  }
+  return out;
+}
+
+Renderer::Renderer(Terminal& terminal)
+    : terminal_(terminal), charset_(terminal.charset()), erase_(terminal.backgroundErase()) {
   size_ = terminal_.size();
 }
 
@@ -442,11 +551,7 @@ void Renderer::resized() {
 void Renderer::render(const ScreenModel& model) {
   if (!fits()) {
     if (!tooSmallShown_) {
-      std::string out = "\x1b[0m\x1b[?7h\x1b[H\x1b[2J";
-      out += "Knuckleboondock needs a terminal of at least 80 columns and 24 rows; this one has ";
-      out += std::to_string(size_->columns) + " x " + std::to_string(size_->rows);
-      out += ". Please make it larger.";
-      terminal_.write(out);
+      terminal_.write(tooSmallMessage(*size_, erase_));
       tooSmallShown_ = true;
       shownKnown_ = false;
     }
@@ -457,24 +562,32 @@ void Renderer::render(const ScreenModel& model) {
     frame.placeCursor();
   };
   std::optional<Frame> best;
+  const bool bce = erase_ == BackgroundErase::currentColour;
+  const TerminalTraits traits{charset_, erase_,
+                              size_ && size_->columns > columns ? LastColumn::cursorMovesOn : LastColumn::cursorStays};
   if (!shownKnown_) {
-    best.emplace(model, TerminalPicture{}, charset_);
+    best.emplace(model, TerminalPicture{}, traits);
     best->setUp();
     best->eraseDisplay();
+    if (!bce && size_ && size_->rows > textRows) best->paintBottomRow();
     complete(*best);
   } else {
     // Drawing over what is shown is always right; erasing or scrolling first
     // is tried where the model did so, and the shortest of them is sent.
-    best.emplace(model, shown_, charset_);
+    // Without bce an erase only makes every cell to be painted again, so it
+    // is never tried.
+    best.emplace(model, shown_, traits);
     complete(*best);
     const bool cleared = model.clearCount() != clears_;
     const std::uint64_t scrolled = cleared ? 0 : model.scrollsSinceClear() - scrolls_;
     std::optional<Frame> other;
     if (cleared || scrolled >= static_cast<std::uint64_t>(textRows)) {
-      other.emplace(model, shown_, charset_);
-      other->eraseDisplay();
+      if (bce) {
+        other.emplace(model, shown_, traits);
+        other->eraseDisplay();
+      }
     } else if (scrolled > 0) {
-      other.emplace(model, shown_, charset_);
+      other.emplace(model, shown_, traits);
       other->scroll(static_cast<int>(scrolled));
     }
     if (other) {

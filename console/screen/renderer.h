@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/screen/screen_model.h"
 #include "console/terminal/terminal.h"
@@ -20,6 +22,12 @@ struct TerminalPicture {
   std::optional<std::pair<int, int>> cursor;
   std::optional<std::uint8_t> colour;
 };
+
+// The text split into rows of at most `width` characters at its blanks.
+std::vector<std::string> wrapAtWords(std::string_view text, int width);
+// What a terminal too small for the game is sent instead of the game: a
+// request for a larger one, in the game's colours, wrapped to its width.
+std::string tooSmallMessage(TerminalSize size, BackgroundErase erase);
 
 class Renderer {
  public:
@@ -39,6 +47,7 @@ class Renderer {
 
   Terminal& terminal_;
   Charset charset_;
+  BackgroundErase erase_;
   TerminalPicture shown_;
   bool shownKnown_ = false;     // false: repaint from a cleared terminal
   bool tooSmallShown_ = false;  // the too-small message is on the terminal

@@ -23,11 +23,16 @@ using testing::FakeTerminal;
 using testing::FixedClock;
 
 // Every cell of rows 1-24 and the cursor must agree; blanks in any colour
-// look alike. Cells outside the game's 80x24 must stay blank.
+// look alike, but every cell of the game's 80x25, blank or not, must be on
+// black whatever the terminal's own background. Cells outside the game's
+// 80x24 must stay blank.
 void expectTerminalShowsModel(const AnsiScreen& terminal, const ScreenModel& model, int columns, int rows) {
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const auto& shown = terminal.at(row, column);
+      if (row <= ScreenModel::rows && column <= ScreenModel::columns) {
+        ASSERT_EQ(shown.background, AnsiScreen::Background::black) << row << "," << column;
+      }
       if (row > ScreenModel::textRows || column > ScreenModel::columns) {
         ASSERT_EQ(shown.character, U' ') << row << "," << column;
         continue;
@@ -119,18 +124,43 @@ void play(Console& console, FakeTerminal& fake, AnsiScreen& screen, int columns,
   check();
 }
 
-TEST(Renderer, TerminalShowsTheModelInEitherCharsetAndAnySize) {
-  for (Charset charset : {Charset::utf8, Charset::cp437}) {
-    for (TerminalSize size : {TerminalSize{80, 24}, TerminalSize{80, 25}, TerminalSize{120, 40}}) {
-      SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
-                   (charset == Charset::utf8 ? " utf8" : " cp437"));
-      FakeTerminal fake(charset, size);
-      FixedClock clock;
-      Console console(fake, clock);
-      AnsiScreen screen(size.columns, size.rows, charset);
-      play(console, fake, screen, size.columns, size.rows);
+TEST(Renderer, TerminalShowsTheModelInEitherCharsetAnySizeAndWithOrWithoutBce) {
+  for (const auto erase : {AnsiScreen::Erase::currentBackground, AnsiScreen::Erase::defaultBackground}) {
+    for (Charset charset : {Charset::utf8, Charset::cp437}) {
+      for (TerminalSize size : {TerminalSize{80, 24}, TerminalSize{80, 25}, TerminalSize{120, 40}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                     (charset == Charset::utf8 ? " utf8" : " cp437") +
+                     (erase == AnsiScreen::Erase::currentBackground ? " bce" : " no bce"));
+        FakeTerminal fake(charset, size);
+        if (erase == AnsiScreen::Erase::defaultBackground) fake.eraseInDefaultColour();
+        FixedClock clock;
+        Console console(fake, clock);
+        AnsiScreen screen(size.columns, size.rows, charset, AnsiScreen::Dialect::ecma48, erase);
+        play(console, fake, screen, size.columns, size.rows);
+      }
     }
   }
+}
+
+TEST(Renderer, WithoutBceTheOnlyEraseIsTheOneThatStartsARepaint) {
+  FakeTerminal fake(Charset::utf8, TerminalSize{80, 25});
+  fake.eraseInDefaultColour();
+  FixedClock clock;
+  Console console(fake, clock);
+  AnsiScreen screen(80, 25, Charset::utf8, AnsiScreen::Dialect::ecma48, AnsiScreen::Erase::defaultBackground);
+  console.printLine("a long line of text that the next screen does not have");
+  console.flush();
+  const std::string first = fake.written();
+  EXPECT_EQ(first.find("\x1b[2J"), first.rfind("\x1b[2J"));
+  fake.clearWritten();
+  console.clearScreen();
+  console.printLine("short");
+  for (int i = 0; i < 30; ++i) console.printLine("scrolled " + std::to_string(i));
+  console.flush();
+  for (const char* erase : {"\x1b[2J", "\x1b[J", "\x1b[K"})
+    EXPECT_EQ(fake.written().find(erase), std::string::npos) << erase + 1;
+  screen.feed(first + fake.written());
+  expectTerminalShowsModel(screen, console.screen(), 80, 25);
 }
 
 TEST(Renderer, TerminalsThatHomeOnEraseAndReturnOnLineFeedShowTheModelToo) {
@@ -235,22 +265,61 @@ TEST(Renderer, ScrollingSendsLineFeedsNotAWholeScreen) {
 }
 
 TEST(Renderer, ATooSmallTerminalGetsAMessageAndTheScreenComesBackWhenItGrows) {
-  FakeTerminal fake(Charset::utf8, TerminalSize{60, 20});
-  FixedClock clock;
-  Console console(fake, clock);
-  console.clearScreen();
-  console.printLine("the game");
-  console.flush();
-  EXPECT_NE(fake.written().find("needs a terminal of at least 80 columns and 24 rows"), std::string::npos);
-  EXPECT_EQ(fake.written().find("the game"), std::string::npos);
+  for (const auto erase : {AnsiScreen::Erase::currentBackground, AnsiScreen::Erase::defaultBackground}) {
+    SCOPED_TRACE(erase == AnsiScreen::Erase::currentBackground ? "bce" : "no bce");
+    FakeTerminal fake(Charset::utf8, TerminalSize{60, 20});
+    if (erase == AnsiScreen::Erase::defaultBackground) fake.eraseInDefaultColour();
+    FixedClock clock;
+    Console console(fake, clock);
+    console.clearScreen();
+    console.printLine("the game");
+    console.flush();
+    EXPECT_EQ(fake.written().find("the game"), std::string::npos);
+    // In the game's colours on every cell, wrapped at its blanks.
+    AnsiScreen small(60, 20, Charset::utf8, AnsiScreen::Dialect::ecma48, erase);
+    small.feed(fake.written());
+    const auto text = [&](int row) {
+      std::u32string line = small.rowText(row);
+      return line.erase(line.find_last_not_of(U' ') + 1);
+    };
+    EXPECT_EQ(text(1), U"Knuckleboondock needs a terminal of at least 80 columns and");
+    EXPECT_EQ(text(2), U"24 rows; this one has 60 x 20. Please make it larger.");
+    EXPECT_EQ(text(3), U"");
+    for (int row = 1; row <= 20; ++row) {
+      for (int column = 1; column <= 60; ++column) {
+        ASSERT_EQ(small.at(row, column).background, AnsiScreen::Background::black) << row << "," << column;
+        ASSERT_EQ(small.at(row, column).colour, 7) << row << "," << column;
+      }
+    }
 
-  fake.clearWritten();
-  fake.resize(TerminalSize{80, 24});
-  fake.type("k");
-  console.waitAnyKey();
-  AnsiScreen screen(80, 24, Charset::utf8);
-  screen.feed(fake.written());
-  expectTerminalShowsModel(screen, console.screen(), 80, 24);
+    fake.clearWritten();
+    fake.resize(TerminalSize{80, 24});
+    fake.type("k");
+    console.waitAnyKey();
+    AnsiScreen screen(80, 24, Charset::utf8, AnsiScreen::Dialect::ecma48, erase);
+    screen.feed(fake.written());
+    expectTerminalShowsModel(screen, console.screen(), 80, 24);
+  }
+}
+
+TEST(Renderer, TheTooSmallMessageWrapsAtWordsToAnyWidth) {
+  struct Case {
+    std::string text;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"Please make it larger.", 16, {"Please make it", "larger."}},
+      {"Please make it larger.", 22, {"Please make it larger."}},
+      {"Please make it larger.", 6, {"Please", "make", "it", "larger", "."}},
+      {"Knuckleboondock needs", 5, {"Knuck", "leboo", "ndock", "needs"}},
+      {"a b", 1, {"a", "b"}},
+      {"", 10, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
+    EXPECT_EQ(wrapAtWords(c.text, c.width), c.lines);
+  }
 }
 
 TEST(Renderer, TheLastFrameResetsTheTerminalAndLeavesTheCursorBelow) {

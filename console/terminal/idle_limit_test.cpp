@@ -52,6 +52,21 @@ TEST_F(IdleLimitTest, AWaitWarnsAMinuteAheadOnTheBottomRowThenEndsTheGame) {
   EXPECT_NE(written.find("\x1b[K\x1b" "8", warning), std::string::npos);
 }
 
+TEST(IdleLimitWithoutBce, TheWarningsRowIsPrintedOverWithBlanksRatherThanErased) {
+  FakeTerminal terminal(Charset::utf8, TerminalSize{80, 25}, BackgroundErase::terminalDefault);
+  FixedClock clock;
+  terminal.keepTime(clock);
+  Console console(terminal, clock);
+  console.setIdleLimit(5min);
+  terminal.pause();
+  terminal.pause();
+  EXPECT_THROW(console.waitKey(), ProgramEnd);
+  const std::string& written = terminal.written();
+  const std::string blanks(80 - Console::idleWarning.size(), ' ');
+  EXPECT_NE(written.find(std::string(Console::idleWarning) + blanks + "\x1b" "8"), std::string::npos);
+  EXPECT_EQ(written.find("\x1b[K"), std::string::npos);
+}
+
 TEST_F(IdleLimitTest, InputStartsTheCountAgainAndTakesTheWarningAway) {
   console.setIdleLimit(5min);
   terminal.pause();  // the warning, at 4 minutes

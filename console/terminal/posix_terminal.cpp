@@ -55,6 +55,18 @@ alignas(16) char alternateStack[64 * 1024];
 // of its own below the game's 24 rows (resetting the scroll region homes it
 // on some terminals).
 constexpr std::string_view resetSequence = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[24H\r\n";
+// xterm's Alt-sends-Esc modes (1036 for Meta, 1039 for Alt): while the game
+// runs, Alt and a key arrive as Esc and the key, the way Alt plus digits
+// types a CP437 code, instead of a stock xterm's eight-bit character. Other
+// terminals ignore them. The player's own setting is saved once, in front of
+// the first bytes the game sends, and put back on every way out; a suspend
+// puts it back and sets ours again on the continue, without saving again, so
+// the saved setting is always the player's.
+constexpr std::string_view altModesSave = "\x1b[?1036;1039s";
+constexpr std::string_view altModesSet = "\x1b[?1036;1039h";
+constexpr std::string_view altModesRestore = "\x1b[?1036;1039r";
+// Set once the save has gone out, until the setting is given back for good.
+std::atomic<bool> altModesTaken{false};
 constexpr std::int64_t nanosecondsPerMillisecond = 1'000'000;
 
 termios rawFrom(termios modes) {
@@ -123,7 +135,10 @@ void applyTermios(const termios& modes) {
 void emergencyReset() {
   if (emergencyDone.exchange(true)) return;
   const int output = terminalOutputFd.load();
-  if (output >= 0) writeAllFromHandler(output, resetSequence);
+  if (output >= 0) {
+    if (altModesTaken.exchange(false)) writeAllFromHandler(output, altModesRestore);
+    writeAllFromHandler(output, resetSequence);
+  }
   applyTermios(originalTermios);
 }
 
@@ -153,7 +168,12 @@ void onSuspend(int) {
   const int savedErrno = errno;
   // The shell gets a plain terminal; the repaint after the continue sets the
   // game's modes again.
-  if (const int output = terminalOutputFd.load(); output >= 0) writeAllFromHandler(output, resetSequence);
+  const int output = terminalOutputFd.load();
+  const bool altModes = altModesTaken.load();
+  if (output >= 0) {
+    if (altModes) writeAllFromHandler(output, altModesRestore);
+    writeAllFromHandler(output, resetSequence);
+  }
   applyTermios(originalTermios);
   struct sigaction stopByDefault {};
   stopByDefault.sa_handler = SIG_DFL;
@@ -166,6 +186,8 @@ void onSuspend(int) {
   // the process group is orphaned; either way the game goes on in raw mode.
   sigaction(SIGTSTP, &ours, nullptr);
   applyTermios(rawTermios);
+  // The repaint does not send the Alt modes; they go back on here.
+  if (output >= 0 && altModes) writeAllFromHandler(output, altModesSet);
   resizePending.store(true);
   wake();
   errno = savedErrno;
@@ -281,12 +303,16 @@ void openClosedStandardDescriptors() {
 }
 
 PosixTerminal::PosixTerminal(Charset charset, int inputFd, int outputFd)
-    : charset_(charset), inputFd_(inputFd), outputFd_(outputFd) {
+    : PosixTerminal(charset, BackgroundErase::currentColour, inputFd, outputFd) {}
+
+PosixTerminal::PosixTerminal(Charset charset, BackgroundErase erase, int inputFd, int outputFd)
+    : charset_(charset), erase_(erase), inputFd_(inputFd), outputFd_(outputFd) {
   if (instanceActive.exchange(true)) throw std::logic_error("only one PosixTerminal may exist at a time");
   stopSignal.store(0);
   stopTime.store(0);
   resizePending.store(false);
   emergencyDone.store(false);
+  altModesTaken.store(false);
   rawActive.store(false);
   terminalInputFd.store(inputFd);
   terminalOutputFd.store(outputFd);
@@ -345,6 +371,9 @@ PosixTerminal::~PosixTerminal() { restore(); }
 
 void PosixTerminal::restore() {
   if (restored_) return;
+  // The player's Alt setting goes back before the modes do, as the last
+  // bytes of the game.
+  if (altModesTaken.exchange(false)) write(altModesRestore);
   restored_ = true;
   // Once the terminal has its own modes back, Ctrl-C, Ctrl-\ and Ctrl-Z
   // become signals again; a caller still typing them while the program ends
@@ -454,6 +483,15 @@ bool PosixTerminal::waitUntilWritable() {
 
 void PosixTerminal::write(std::string_view bytes) {
   if (output_ == Output::dropped || restored_) return;
+  std::string first;
+  if (!altModesSent_) {
+    // In the same write as the first frame, so it costs no extra write.
+    altModesSent_ = true;
+    first.reserve(altModesSave.size() + altModesSet.size() + bytes.size());
+    first.append(altModesSave).append(altModesSet).append(bytes);
+    bytes = first;
+    altModesTaken.store(true);
+  }
   while (!bytes.empty()) {
     // Once told to stop, bytes go out only as fast as the connection takes
     // them: a piece small enough not to block once there is room, while the
@@ -482,7 +520,7 @@ std::optional<TerminalSize> PosixTerminal::size() const {
   for (const int fd : {outputFd_, inputFd_}) {
     winsize window{};
     if (ioctl(fd, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
-      return TerminalSize{window.ws_col, window.ws_row};
+      return TerminalSize{window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel};
     }
   }
   return std::nullopt;

@@ -34,23 +34,28 @@ void openClosedStandardDescriptors();
 class PosixTerminal final : public Terminal {
  public:
   explicit PosixTerminal(Charset charset, int inputFd = STDIN_FILENO, int outputFd = STDOUT_FILENO);
+  PosixTerminal(Charset charset, BackgroundErase erase, int inputFd = STDIN_FILENO, int outputFd = STDOUT_FILENO);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   TerminalInput read(std::optional<std::chrono::milliseconds> timeout) override;
+  // The first write also sets xterm's Alt-sends-Esc modes, in front of
+  // the bytes, after saving the player's own setting.
   void write(std::string_view bytes) override;
   std::optional<TerminalSize> size() const override;
   Charset charset() const override;
+  BackgroundErase backgroundErase() const override { return erase_; }
 
   // Once hang-up, TERM or Ctrl-C has come, output waits at most this long in
   // all for a connection that does not take it, so the program ends within a
   // second even when the other side stopped reading.
   static constexpr std::chrono::milliseconds stopDrainLimit{500};
 
-  // Gives back the termios and the signal dispositions as they were found.
-  // Writes nothing; safe to call more than once. Afterwards reads return
-  // closed and writes are dropped.
+  // Gives back the termios, the signal dispositions and the player's Alt
+  // setting as they were found (that setting is the only thing it writes,
+  // and only when the game wrote anything); safe to call more than once.
+  // Afterwards reads return closed and writes are dropped.
   void restore();
 
  private:
@@ -65,12 +70,15 @@ class PosixTerminal final : public Terminal {
   bool waitUntilWritable();
 
   Charset charset_;
+  BackgroundErase erase_;
   int inputFd_;
   int outputFd_;
   Input input_ = Input::open;
   Connection connection_ = Connection::open;
   Output output_ = Output::open;
   bool restored_ = false;
+  // Whether the Alt modes went out in front of the first write.
+  bool altModesSent_ = false;
   // The dispositions found at start, in the order the handlers went in.
   struct SavedAction {
     int signal;

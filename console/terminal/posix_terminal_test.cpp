@@ -88,6 +88,13 @@ std::string readFd(int fd, std::size_t count) {
   return got;
 }
 
+// Whether bytes wait to be read on `fd`: for checking that nothing came
+// after what a finished write sent, which is there already if it ever is.
+bool bytesWaiting(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0;
+}
+
 // Collects bytes from the terminal until `count` came or another event did.
 std::string readTerminal(PosixTerminal& terminal, std::size_t count) {
   std::string got;
@@ -110,6 +117,11 @@ bool sameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
+
+// xterm's Alt-sends-Esc modes: saved and set in front of the first frame,
+// given back at the end.
+const std::string altModesTakenOver = "\x1b[?1036;1039s\x1b[?1036;1039h";
+const std::string altModesGivenBack = "\x1b[?1036;1039r";
 
 // A fresh pseudo-terminal is cooked: canonical, echoing, with signal keys and
 // CR/LF translation, as a BBS may hand one over.
@@ -174,7 +186,22 @@ TEST_F(PosixTerminalPtyTest, PassesEveryByteThroughUnchangedBothWays) {
   // No echo of what was typed, no LF turned into CR LF.
   const std::string drawn = "one\ntwo\r\n\x1b[0m\xdb";
   terminal.write(drawn);
-  EXPECT_EQ(readFd(master, drawn.size()), drawn);
+  EXPECT_EQ(readFd(master, altModesTakenOver.size() + drawn.size()), altModesTakenOver + drawn);
+}
+
+TEST_F(PosixTerminalPtyTest, XtermsAltModesAreSavedAndSetWithTheFirstFrameAndGivenBackAtTheEnd) {
+  {
+    PosixTerminal terminal(Charset::utf8, slave, slave);
+    terminal.write("title");
+    terminal.write("menu");
+  }
+  const std::string expected = altModesTakenOver + "titlemenu" + altModesGivenBack;
+  EXPECT_EQ(readFd(master, expected.size()), expected);
+  EXPECT_FALSE(bytesWaiting(master));
+
+  // A game that never drew touched nothing of the player's.
+  { PosixTerminal terminal(Charset::utf8, slave, slave); }
+  EXPECT_FALSE(bytesWaiting(master));
 }
 
 TEST_F(PosixTerminalPtyTest, TimesOutWhenNothingIsTyped) {
@@ -219,8 +246,9 @@ TEST_F(PosixTerminalPtyTest, SizeComesFromTheOutputOrElseTheInput) {
   return overflowTheStack(depth + 1) + frame[0];
 }
 
-// What a dying or suspended game sends so the shell gets a plain terminal.
-const std::string reset = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[24H\r\n";
+// What a dying or suspended game sends so the shell gets a plain terminal:
+// the player's Alt setting, then colours, scroll region, autowrap, cursor.
+const std::string reset = "\x1b[?1036;1039r\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[24H\r\n";
 
 // Every signal that ends a process by default and that the game can catch,
 // but the three that stop it cleanly (HUP, TERM, INT) and the two it
@@ -259,6 +287,7 @@ TEST_F(PosixTerminalPtyTest, ADyingProgramResetsTheScreenAndGivesTheModesBack) {
       dup2(devNull, STDERR_FILENO);
       PosixTerminal terminal(Charset::utf8, slave, slave);
       if (!isRaw(modes())) _exit(98);
+      terminal.write("frame");
       if (death.die != nullptr) death.die();
       if (::write(ready.writeEnd, "r", 1) != 1) _exit(97);
       for (;;) pause();
@@ -272,7 +301,8 @@ TEST_F(PosixTerminalPtyTest, ADyingProgramResetsTheScreenAndGivesTheModesBack) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), death.signal);
-    EXPECT_EQ(readFd(master, reset.size()), reset);
+    const std::string expected = altModesTakenOver + "frame" + reset;
+    EXPECT_EQ(readFd(master, expected.size()), expected);
     EXPECT_TRUE(sameModes(modes(), original));
   }
 }
@@ -295,6 +325,7 @@ TEST_F(PosixTerminalPtyTest, AfterAStopTheGameTakesTheTerminalAgainAndRepaints) 
       // orphaned group whatever runs the tests.
       setpgid(0, 0);
       PosixTerminal terminal(Charset::utf8, slave, slave);
+      terminal.write("frame");
       if (::write(ready.writeEnd, "r", 1) != 1) _exit(97);
       const TerminalInput input = terminal.read(generous);
       const int code = input.event != Event::resized ? 1 : !isRaw(modes()) ? 2 : 0;
@@ -303,6 +334,7 @@ TEST_F(PosixTerminalPtyTest, AfterAStopTheGameTakesTheTerminalAgainAndRepaints) 
     }
     ready.closeWriteEnd();
     ASSERT_EQ(readFd(ready.readEnd, 1), "r");
+    ASSERT_EQ(readFd(master, altModesTakenOver.size() + 5), altModesTakenOver + "frame");
     ASSERT_EQ(kill(child, stop.signal), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
@@ -318,6 +350,11 @@ TEST_F(PosixTerminalPtyTest, AfterAStopTheGameTakesTheTerminalAgainAndRepaints) 
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no resized after the continue, 2: not raw again";
+    // Ours again after the continue (set, not saved: the saved one stays the
+    // player's), and the player's at the end; a SIGSTOP never gave it back.
+    const std::string after = (stop.givenBack ? std::string("\x1b[?1036;1039h") : std::string()) + altModesGivenBack;
+    EXPECT_EQ(readFd(master, after.size()), after);
+    EXPECT_FALSE(bytesWaiting(master));
   }
 }
 
@@ -369,14 +406,15 @@ TEST(PosixTerminalPipeTest, WritesEverythingToAFullNonBlockingConnection) {
   std::string received;
   // Many times what the pipe holds, so write has to wait for room rather
   // than give up at the first EAGAIN.
-  std::thread reader([&] { received = readFd(output.readEnd, frame.size()); });
+  const std::string sent = altModesTakenOver + frame + altModesGivenBack;
+  std::thread reader([&] { received = readFd(output.readEnd, sent.size()); });
   {
     PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
     terminal.write(frame);
     EXPECT_EQ(terminal.read(0ms).event, Event::timedOut) << "the connection is still good";
   }
   reader.join();
-  EXPECT_TRUE(received == frame) << received.size() << " of " << frame.size() << " bytes arrived intact";
+  EXPECT_TRUE(received == sent) << received.size() << " of " << sent.size() << " bytes arrived intact";
 }
 
 TEST(PosixTerminalPipeTest, OnlyOneAtATime) {
@@ -426,7 +464,7 @@ TEST_P(PosixTerminalStopSignalTest, EndsTheRead) {
   EXPECT_EQ(terminal.read(generous).event, Event::closed);
   // The game still says goodbye over a connection that takes it.
   terminal.write("last frame");
-  EXPECT_EQ(readFd(output.readEnd, 10), "last frame");
+  EXPECT_EQ(readFd(output.readEnd, altModesTakenOver.size() + 10), altModesTakenOver + "last frame");
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, PosixTerminalStopSignalTest,

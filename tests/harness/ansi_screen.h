@@ -1,10 +1,12 @@
 // A small terminal emulator for tests: it understands the ANSI subset the
 // renderer sends (SGR, CUP, CUU, CUD, CUF, CUB, BS, CR, LF in a scroll region,
-// ED, EL, DECSTBM, DECAWM) and keeps glyphs and colours, so a test can check that what
-// reaches the terminal shows exactly what the console's model holds.
+// ED, EL, DECSTBM, DECAWM, and xterm's Alt-sends-Esc modes 1036 and 1039 with
+// their save and restore) and keeps glyphs and colours, so a test can check
+// that what reaches the terminal shows exactly what the console's model holds.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,10 +19,19 @@ namespace kb::testing {
 
 class AnsiScreen {
  public:
+  // The background of a cell: black, as the game sets it, or the terminal's
+  // own default, which a test takes to be anything but black.
+  enum class Background { terminalDefault, black };
+
   struct Glyph {
     char32_t character = U' ';
     int colour = 7;  // CGA number, +16 when blinking
+    Background background = Background::terminalDefault;
   };
+
+  // What an erase and a scroll fill the cells with: the current background
+  // ("bce", as xterm and BBS terminals do) or the default one (GNU screen).
+  enum class Erase { currentBackground, defaultBackground };
 
   // How the terminal reads the two controls that terminals disagree on.
   enum class Dialect {
@@ -28,8 +39,9 @@ class AnsiScreen {
     homing,  // ED homes the cursor and LF also returns to column 1
   };
 
-  AnsiScreen(int columns, int rows, Charset charset, Dialect dialect = Dialect::ecma48)
-      : columns_(columns), rows_(rows), charset_(charset), dialect_(dialect),
+  AnsiScreen(int columns, int rows, Charset charset, Dialect dialect = Dialect::ecma48,
+             Erase erase = Erase::currentBackground)
+      : columns_(columns), rows_(rows), charset_(charset), dialect_(dialect), erase_(erase),
         cells_(static_cast<std::size_t>(columns * rows)), bottom_(rows) {}
 
   void feed(std::string_view bytes) {
@@ -78,6 +90,12 @@ class AnsiScreen {
     }
   }
 
+  // xterm's Meta and Alt sends Esc modes, 1036 and 1039.
+  enum class AltMode { metaSendsEscape, altSendsEscape };
+  // Sets a mode as the player's terminal had it before the game.
+  void setAltMode(AltMode mode, bool on) { modes_[static_cast<std::size_t>(mode)] = on; }
+  bool altMode(AltMode mode) const { return modes_[static_cast<std::size_t>(mode)]; }
+
   const Glyph& at(int row, int column) const { return cells_[index(row, column)]; }
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
@@ -102,7 +120,7 @@ class AnsiScreen {
         lineFeed();
       }
     }
-    cells_[index(row_, column_)] = Glyph{glyph, colour_};
+    cells_[index(row_, column_)] = Glyph{glyph, colour_, background_};
     ++column_;
     if (!autowrap_ && column_ > columns_) column_ = columns_;
   }
@@ -111,7 +129,7 @@ class AnsiScreen {
     if (row_ == bottom_) {
       for (int r = top_; r < bottom_; ++r)
         for (int c = 1; c <= columns_; ++c) cells_[index(r, c)] = cells_[index(r + 1, c)];
-      for (int c = 1; c <= columns_; ++c) cells_[index(bottom_, c)] = Glyph{};
+      for (int c = 1; c <= columns_; ++c) cells_[index(bottom_, c)] = erased();
     } else if (row_ < rows_) {
       ++row_;
     }
@@ -159,18 +177,26 @@ class AnsiScreen {
         break;
       case 'J':
         if (number(0, 0) == 2) {
-          for (auto& cell : cells_) cell = Glyph{};
+          for (auto& cell : cells_) cell = erased();
           if (dialect_ == Dialect::homing) row_ = column_ = 1;
         } else if (number(0, 0) == 0) {
-          for (std::size_t k = index(row_, std::min(column_, columns_)); k < cells_.size(); ++k) cells_[k] = Glyph{};
+          for (std::size_t k = index(row_, std::min(column_, columns_)); k < cells_.size(); ++k) cells_[k] = erased();
         } else {
           throw std::runtime_error("unexpected erase " + std::to_string(number(0, 0)));
         }
         break;
       case 'K':
-        for (int c = column_; c <= columns_; ++c) cells_[index(row_, c)] = Glyph{};
+        for (int c = std::min(column_, columns_); c <= columns_; ++c) cells_[index(row_, c)] = erased();
+        break;
+      case 's':
+        if (!isPrivate) throw std::runtime_error("unexpected cursor save");
+        for (int mode : numbers) savedModes_[privateMode(mode)] = modes_[privateMode(mode)];
         break;
       case 'r':
+        if (isPrivate) {
+          for (int mode : numbers) modes_[privateMode(mode)] = savedModes_[privateMode(mode)];
+          break;
+        }
         top_ = number(0, 1);
         bottom_ = number(1, rows_);
         row_ = 1;
@@ -179,11 +205,24 @@ class AnsiScreen {
       case 'l':
       case 'h':
         if (isPrivate && number(0, 0) == 7) autowrap_ = final == 'h';
+        if (isPrivate && (number(0, 0) == 1036 || number(0, 0) == 1039)) {
+          for (int mode : numbers) modes_[privateMode(mode)] = final == 'h';
+        }
         break;
       default:
         throw std::runtime_error(std::string("unexpected sequence final ") + final);
     }
     return j + 1;
+  }
+
+  Glyph erased() const {
+    return Glyph{U' ', 7, erase_ == Erase::currentBackground ? background_ : Background::terminalDefault};
+  }
+
+  static std::size_t privateMode(int mode) {
+    if (mode == 1036) return static_cast<std::size_t>(AltMode::metaSendsEscape);
+    if (mode == 1039) return static_cast<std::size_t>(AltMode::altSendsEscape);
+    throw std::runtime_error("unexpected private mode " + std::to_string(mode));
   }
 
   void sgr(int n) {
@@ -192,6 +231,7 @@ class AnsiScreen {
       foreground_ = 7;
       bold_ = false;
       blinking_ = false;
+      background_ = Background::terminalDefault;
     } else if (n == 1) {
       bold_ = true;
     } else if (n == 22) {
@@ -206,9 +246,10 @@ class AnsiScreen {
       foreground_ = fromAnsi[n - 90] | 8;
     } else if (n == 39) {
       foreground_ = 7;  // the default: plain colour 7 in the game's terms
-    } else if (n == 40 || n == 49) {
-      // black background (or the default, which a capture names): the only
-      // one the game uses
+    } else if (n == 40) {
+      background_ = Background::black;
+    } else if (n == 49) {
+      background_ = Background::terminalDefault;
     } else {
       throw std::runtime_error("unexpected SGR " + std::to_string(n));
     }
@@ -220,6 +261,7 @@ class AnsiScreen {
   int rows_;
   Charset charset_;
   Dialect dialect_;
+  Erase erase_;
   std::vector<Glyph> cells_;
   int row_ = 1;
   int column_ = 1;
@@ -227,7 +269,11 @@ class AnsiScreen {
   int foreground_ = 7;
   bool bold_ = false;
   bool blinking_ = false;
+  Background background_ = Background::terminalDefault;
   bool autowrap_ = true;
+  std::array<bool, 2> modes_{};
+  // Unset modes are saved as off, as xterm has them.
+  std::array<bool, 2> savedModes_{};
   int top_ = 1;
   int bottom_;
 };

@@ -22,10 +22,14 @@ namespace kb::testing {
 // the renderer's vocabulary costs (see the list in console/screen/renderer.cpp),
 // and the cells are drawn in reading order. Nothing beyond that vocabulary is
 // assumed of the terminal, except that an erase of the display leaves the
-// cursor where it was.
+// cursor where it was. On a terminal whose erase leaves its own background
+// (no bce), nothing the game shows may be erased: every cell is printed, and
+// the first frame also paints the terminal's row 25 when it has one.
 class DrawingBound {
  public:
-  explicit DrawingBound(Charset charset) : charset_(charset) {}
+  explicit DrawingBound(Charset charset, BackgroundErase erase = BackgroundErase::currentColour,
+                        int terminalRows = ScreenModel::rows)
+      : charset_(charset), erase_(erase), terminalRows_(terminalRows) {}
 
   // The bound for the next frame. `before` is what the terminal shows, or
   // nothing for the first frame of a session, which must also set the modes
@@ -34,6 +38,9 @@ class DrawingBound {
     Picture best;
     if (!before) {
       best.cost = static_cast<int>(std::string("\x1b[?7l\x1b[1;24r").size());
+      // Row 25 is painted once, after the erase and before the game's rows:
+      // the move there and its 80 blanks.
+      if (!bce() && terminalRows_ > textRows) best.cost += static_cast<int>(std::string("\x1b[25H").size()) + columns;
       eraseThenDraw(best, after);
     } else {
       Picture start;
@@ -46,6 +53,11 @@ class DrawingBound {
       const bool cleared = after.clearCount() != before->clearCount();
       const std::uint64_t scrolled = cleared ? 0 : after.scrollsSinceClear() - before->scrollsSinceClear();
       if (cleared || scrolled >= static_cast<std::uint64_t>(ScreenModel::textRows)) {
+        // Without bce an erase only adds cells to paint.
+        if (!bce()) {
+          colour_ = best.colour;
+          return static_cast<std::size_t>(best.cost);
+        }
         Picture erased = start;
         eraseThenDraw(erased, after);
         if (erased.cost < best.cost) best = erased;
@@ -71,9 +83,17 @@ class DrawingBound {
     Cell& cell(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * columns + column - 1)]; }
   };
 
+  // An erased cell in the terminal's own background, which no cell of the
+  // game looks like.
+  static constexpr Cell unpainted{' ', 0xFF};
+
+  bool bce() const { return erase_ == BackgroundErase::currentColour; }
+  Cell erased() const { return bce() ? Cell{} : unpainted; }
+
   static int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-  static bool looksSame(const Cell& a, const Cell& b) {
-    return a.code == b.code && (a.code == ' ' || a.colour == b.colour);
+  static bool looksSame(const Cell& model, const Cell& shown) {
+    if (shown == unpainted) return false;
+    return model.code == shown.code && (model.code == ' ' || model.colour == shown.colour);
   }
 
   int glyphBytes(std::uint8_t code) const {
@@ -183,7 +203,7 @@ class DrawingBound {
     };
     for (int row = 1; row <= textRows; ++row) {
       int lastUsed = columns;
-      while (lastUsed > 0 && model.cell(row, lastUsed).code == ' ') --lastUsed;
+      while (bce() && lastUsed > 0 && model.cell(row, lastUsed).code == ' ') --lastUsed;
       for (int column = 1; column <= columns; ++column) {
         if (looksSame(model.cell(row, column), picture.cell(row, column))) continue;
         moveTo(picture, model, row, column);
@@ -232,7 +252,7 @@ class DrawingBound {
       picture.colour = first;
     }
     picture.cost += 4;
-    picture.cells.fill(Cell{});
+    picture.cells.fill(erased());
     draw(picture, model);
   }
 
@@ -240,11 +260,13 @@ class DrawingBound {
     moveTo(picture, model, textRows, 1);
     picture.cost += count;
     std::copy(picture.cells.begin() + count * columns, picture.cells.end(), picture.cells.begin());
-    std::fill(picture.cells.end() - count * columns, picture.cells.end(), Cell{});
+    std::fill(picture.cells.end() - count * columns, picture.cells.end(), erased());
     draw(picture, model);
   }
 
   Charset charset_;
+  BackgroundErase erase_;
+  int terminalRows_;
   std::optional<std::uint8_t> colour_;
 };
 

@@ -33,8 +33,9 @@ class FixedClock final : public Clock {
 class FakeTerminal final : public Terminal {
  public:
   explicit FakeTerminal(Charset charset = Charset::utf8,
-                        std::optional<TerminalSize> size = TerminalSize{80, 25})
-      : charset_(charset), size_(size) {}
+                        std::optional<TerminalSize> size = TerminalSize{80, 25},
+                        BackgroundErase erase = BackgroundErase::currentColour)
+      : charset_(charset), backgroundErase_(erase), size_(size) {}
 
   // One chunk of bytes arriving at once.
   void type(std::string bytes) { script_.emplace_back(std::move(bytes)); }
@@ -67,6 +68,9 @@ class FakeTerminal final : public Terminal {
   void write(std::string_view bytes) override { written_.append(bytes); }
   std::optional<TerminalSize> size() const override { return size_; }
   Charset charset() const override { return charset_; }
+  BackgroundErase backgroundErase() const override { return backgroundErase_; }
+  // A terminal whose erase does not paint the current background.
+  void eraseInDefaultColour() { backgroundErase_ = BackgroundErase::terminalDefault; }
 
   const std::string& written() const { return written_; }
   void clearWritten() { written_.clear(); }
@@ -75,6 +79,7 @@ class FakeTerminal final : public Terminal {
   struct Pause {};
   struct HangUp {};
   Charset charset_;
+  BackgroundErase backgroundErase_;
   std::optional<TerminalSize> size_;
   FixedClock* clock_ = nullptr;
   std::deque<std::variant<std::string, Pause, HangUp, TerminalSize>> script_;

@@ -49,9 +49,10 @@ inline std::uint32_t stateGivingRolls(std::initializer_list<Roll> rolls) {
 
 class Session {
  public:
-  explicit Session(Charset charset = Charset::utf8)
-      : terminal(charset), console(terminal, clock), context{console, state, settings} {
+  explicit Session(Charset charset = Charset::utf8, BackgroundErase erase = BackgroundErase::currentColour)
+      : terminal(charset, TerminalSize{80, 25}, erase), console(terminal, clock), context{console, state, settings} {
     settings.charset = charset;
+    settings.backgroundErase = erase;
     terminal.keepTime(clock);
   }
 
