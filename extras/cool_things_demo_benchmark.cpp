@@ -7,6 +7,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/input/key_decoder.h"
+#include "core/game.h"
 #include "extras/extras_screens.h"
 #include "tests/harness/recording_terminal.h"
 
@@ -24,11 +26,10 @@ void BM_DemoBytes(benchmark::State& state, GraphicsForm form, Charset charset) {
     testing::RecordingTerminal terminal(charset);
     testing::FixedClock clock;
     Console console(terminal, clock);
-    GameState game;
     Settings settings;
     settings.charset = charset;
     settings.graphics = form;
-    ScreenContext context{console, game, settings};
+    Game game(console, clock, settings);
     terminal.script.type(" ");
     for (int pass = 0; pass < 40; ++pass) terminal.script.pause();
     for (int pass = 0; pass < extraPasses; ++pass) terminal.script.type("x");
@@ -44,7 +45,7 @@ void BM_DemoBytes(benchmark::State& state, GraphicsForm form, Charset charset) {
       if (!wait && timed > 0 && !atFirstUntimedPass) atFirstUntimedPass = terminal.script.written().size();
       if (wait == KeyDecoder::escapeWait) atEsc = terminal.script.written().size();
     };
-    benchmark::DoNotOptimize(coolThingsDemo(context));
+    benchmark::DoNotOptimize(coolThingsDemo(game.context));
     untilNothingMore = atFirstUntimedPass.value_or(0);
     afterwards = atEsc - untilNothingMore;
     timedPasses = timed;

@@ -26,6 +26,11 @@
 //   ESC [ r                  scroll region reset at the end
 //   ESC [ 0 m                colours reset at the end
 //   ESC [ ? 25 h             cursor shown at the end
+//   ESC 7 ESC [ 25 ; 1 H ESC [ 0 ; 1 ; 33 ; 40 m <text> ESC [ K ESC 8
+//                            a notice in bright yellow on row 25 (the idle
+//                            warning), the cursor and colour saved before it
+//                            and restored after; blanks to column 80 in place
+//                            of ESC [ K on a terminal whose erase is not black
 //
 // and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
 // The POSIX terminal puts ESC [ ? 1036 ; 1039 s and ESC [ ? 1036 ; 1039 h
@@ -301,38 +306,50 @@ class Frame {
     out_ += letter;
   }
 
+  // Puts the terminal's cursor at row, column by the cheapest way there.
   void moveTo(int row, int column) {
     auto& cursor = picture_.cursor;
     if (cursor && *cursor == std::pair{row, column}) return;
-    // Relative moves only when strictly cheaper: a position is exact
-    // whatever the terminal made of what came before.
+    if (const std::optional<Move> move = planMove(row, column)) {
+      emitMove(*move, row, column);
+    } else {
+      out_ += cursorPosition(row, column);
+    }
+    cursor = std::pair{row, column};
+  }
+
+  // The cheapest relative move from the cursor to row, column; none when the
+  // cursor is unknown or the cursor position itself is as cheap. Relative
+  // moves only when strictly cheaper: a position is exact whatever the
+  // terminal made of what came before.
+  std::optional<Move> planMove(int row, int column) const {
+    if (!picture_.cursor) return std::nullopt;
     std::optional<Move> best;
     int bestCost = cursorPositionCost(row, column);
-    if (cursor) {
-      const auto [fromRow, fromColumn] = *cursor;
-      const auto consider = [&](Vertical vertical, int verticalCost, int columnAfter) {
-        Move move{vertical, Horizontal::none, {}, verticalCost};
-        addHorizontal(move, row, columnAfter, column);
-        if (move.cost < bestCost) {
-          best = move;
-          bestCost = move.cost;
-        }
-      };
-      if (row == fromRow) {
-        consider(Vertical::none, 0, fromColumn);
-      } else if (row > fromRow) {
-        consider(Vertical::lineFeeds, (fromColumn == 1 ? 0 : 1) + row - fromRow, 1);
-        consider(Vertical::cursorDown, countedMoveCost(row - fromRow), fromColumn);
-      } else {
-        consider(Vertical::cursorUp, countedMoveCost(fromRow - row), fromColumn);
+    const auto [fromRow, fromColumn] = *picture_.cursor;
+    const auto consider = [&](Vertical vertical, int verticalCost, int columnAfter) {
+      Move move{vertical, Horizontal::none, {}, verticalCost};
+      addHorizontal(move, row, columnAfter, column);
+      if (move.cost < bestCost) {
+        best = move;
+        bestCost = move.cost;
       }
+    };
+    if (row == fromRow) {
+      consider(Vertical::none, 0, fromColumn);
+    } else if (row > fromRow) {
+      consider(Vertical::lineFeeds, (fromColumn == 1 ? 0 : 1) + row - fromRow, 1);
+      consider(Vertical::cursorDown, countedMoveCost(row - fromRow), fromColumn);
+    } else {
+      consider(Vertical::cursorUp, countedMoveCost(fromRow - row), fromColumn);
     }
-    if (!best) {
-      out_ += cursorPosition(row, column);
-      cursor = std::pair{row, column};
-      return;
-    }
-    switch (best->vertical) {
+    return best;
+  }
+
+  // Sends a planned move: the rows first, then along the row.
+  void emitMove(const Move& move, int row, int column) {
+    auto& cursor = picture_.cursor;
+    switch (move.vertical) {
       case Vertical::none:
         break;
       case Vertical::lineFeeds:
@@ -349,11 +366,11 @@ class Frame {
         cursor->first = row;
         break;
     }
-    switch (best->horizontal) {
+    switch (move.horizontal) {
       case Horizontal::none:
         break;
       case Horizontal::forward:
-        goForward(row, column, best->forward.step);
+        goForward(row, column, move.forward.step);
         break;
       case Horizontal::backSpaces:
         out_.append(static_cast<std::size_t>(cursor->second - column), '\b');
@@ -364,10 +381,9 @@ class Frame {
       case Horizontal::carriageReturn:
         out_ += '\r';
         cursor = std::pair{row, 1};
-        goForward(row, column, best->forward.step);
+        goForward(row, column, move.forward.step);
         break;
     }
-    cursor = std::pair{row, column};
   }
 
   // Prints the model's cell under the cursor.
@@ -600,6 +616,20 @@ void Renderer::render(const ScreenModel& model) {
   scrolls_ = model.scrollsSinceClear();
   shown_ = best->picture();
   if (!best->bytes().empty()) terminal_.write(best->bytes());
+}
+
+void Renderer::showBottomLine(std::string_view text) {
+  std::string out = "\x1b" "7\x1b[25;1H\x1b[0;1;33;40m";
+  out += text;
+  // The rest of the row is erased where the erase paints it black, and
+  // printed over with blanks where it would not.
+  if (erase_ == BackgroundErase::currentColour) {
+    out += "\x1b[K";
+  } else {
+    out.append(static_cast<std::size_t>(columns) - std::min(text.size(), static_cast<std::size_t>(columns)), ' ');
+  }
+  out += "\x1b" "8";
+  terminal_.write(out);
 }
 
 void Renderer::finish(const ScreenModel& model) {
