@@ -6,10 +6,14 @@
 # an include that runs up a floor names a header no root of the target holds,
 # and does not compile.
 
-# kb_include_root(<name> <folder>...): the include root <name> that shows the
-# given source folders, each with everything under it.
+# kb_include_root(<name> <path>...): the include root <name> that shows the
+# given source folders, each with everything under it, and files.
 function(kb_include_root name)
   set(root ${CMAKE_BINARY_DIR}/include/${name})
+  # Made afresh at every configure: a root of an earlier layout may hold a
+  # link where this one wants a folder, and writing through that link would
+  # reach into the source tree. Removing unlinks links without following them.
+  file(REMOVE_RECURSE ${root})
   foreach(folder IN LISTS ARGN)
     cmake_path(GET folder PARENT_PATH parent)
     file(MAKE_DIRECTORY ${root}/${parent})
@@ -36,6 +40,24 @@ function(kb_floor name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_BINARY_DIR}/include/${name})
   target_link_libraries(${name} PUBLIC ${floor_LINKS})
+
+  # Each header compiled on its own with the floor's roots: it holds what it
+  # needs, and a header that only floors above include still cannot include
+  # up a floor.
+  set(checks)
+  foreach(folder IN LISTS floor_BUILDS)
+    file(GLOB headers RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    list(FILTER headers EXCLUDE REGEX "_test\\.h$")
+    foreach(header IN LISTS headers)
+      string(REGEX REPLACE "\\.h$" ".cpp" check ${CMAKE_BINARY_DIR}/header_checks/${header})
+      file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${header}\"\n")
+      list(APPEND checks ${check})
+    endforeach()
+  endforeach()
+  if(checks)
+    add_library(${name}_headers OBJECT ${checks})
+    target_link_libraries(${name}_headers PRIVATE ${name})
+  endif()
 endfunction()
 
 # kb_floor_tests(<name> FOLDERS <folder>... LINKS <target>...): the unit tests

@@ -18,7 +18,9 @@ Screen deathScreen(ScreenContext& context) {
 }
 
 Screen escapeFromDeath(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
+  const Settings& settings = context.settings;
   console.clearScreen();
   printEmptyLines(console, 3);
   console.setColor(12);

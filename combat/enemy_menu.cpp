@@ -8,7 +8,8 @@ namespace kb {
 using namespace kb::literals;
 
 Screen enemyMenu(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(2);
   // Fractions of a coin and debts alike are wiped before the purse is shown.
@@ -56,7 +57,8 @@ Screen enemyMenu(ScreenContext& context) {
 }
 
 Screen healersHut(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   // No colour of its own: the menu's prompt colour carries over.
   console.clearScreen();
   // Negative when the hit points stand above the maximum: healing then takes

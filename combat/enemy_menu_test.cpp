@@ -14,9 +14,7 @@ namespace {
 
 using testing::Session;
 
-void startGame(Session& session) {
-  session.startWithCharacter("m");
-}
+void startGame(Session& session) { session.startWithCharacter("m"); }
 
 const std::vector<std::string> menuBelowWeaponLine = {
     "", "[L]ººk ƒÖr ThÉ Enemy", "[S]hit Your Pants", "[H]ealers Hut", "[Q]uit to Main Menu", "",

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "combat/combat_screens.h"
+#include "core/dice.h"
 #include "core/screen_helpers.h"
 
 namespace kb {
@@ -46,6 +47,56 @@ constexpr std::array<Blow, 12> playerBlows = {{
     {14, "You hit God for 14 damage!"},
 }};
 
+enum class EncounterChoice { fight, run };
+
+const std::array<Answer<EncounterChoice>, 2> encounterAnswers = {{
+    {{"f", "F"}, EncounterChoice::fight},
+    {{"r", "R"}, EncounterChoice::run},
+}};
+
+enum class FightCommand { attack, superAttack, run };
+
+using FightAnswer = Answer<FightCommand>;
+
+const std::array<FightAnswer, 3> superAttackAnswers = {{
+    {{"a", "A"}, FightCommand::attack},
+    {{"s", "S"}, FightCommand::superAttack},
+    {{"r", "R"}, FightCommand::run},
+}};
+// Once the super attack is spent, "s" is an answer like any wrong one.
+const std::array<FightAnswer, 2> plainAnswers = {{
+    {{"a", "A"}, FightCommand::attack},
+    {{"r", "R"}, FightCommand::run},
+}};
+
+// Whether the once-a-run super attack is still on offer; it decides the menu,
+// the answers and where a wrong answer leads.
+enum class SuperAttack { left, usedUp };
+
+// The hit points of both sides and the menu, below whatever is on the screen.
+void showFight(Console& console, const GameState& state, SuperAttack superAttack) {
+  console.setColor(12);
+  console.printLine();
+  console.printText("God's Hitpoints: ");
+  console.printNumber(state.godHitPoints);
+  console.printLine();
+  console.printText("Your Hitpoints: ");
+  console.printNumber(state.hitPoints);
+  console.printLine();
+  console.setColor(2);
+  if (superAttack == SuperAttack::left) {
+    console.printLine();
+    console.setColor(11);
+    printLines(console, {"[A]ttack God", "[S]uper Attack", "[R]un Away"});
+  } else {
+    console.setColor(11);
+    printEmptyLines(console, 2);
+    printLines(console, {"[A]ttack God", "[R]un Away"});
+  }
+  console.printLine();
+  console.setColor(10);
+}
+
 // Printed in whatever colour the turn left.
 Screen winTest(Console& console, GameState& state) {
   if (state.godHitPoints > 0) return Screen::godFightTurn;
@@ -56,10 +107,35 @@ Screen winTest(Console& console, GameState& state) {
   return Screen::hub;
 }
 
+// One exchange of blows. God strikes first; a player he fells gets no blow in.
+Screen attackTurn(Console& console, Dice& dice, GameState& state) {
+  const Blow& godBlow = godBlows[static_cast<std::size_t>(dice.roll(10) - 1)];
+  console.printLine(godBlow.line);
+  state.hitPoints = state.hitPoints - godBlow.damage;
+  if (state.hitPoints <= 0) {
+    console.printLine("God takes his MAC-10 and finishes you off!!");
+    return Screen::deathScreen;
+  }
+  const Blow& playerBlow = playerBlows[static_cast<std::size_t>(dice.roll(12) - 1)];
+  console.printLine(playerBlow.line);
+  state.godHitPoints = state.godHitPoints - playerBlow.damage;
+  return winTest(console, state);
+}
+
+Screen superAttackTurn(Console& console, GameState& state) {
+  console.setColor(12);
+  console.printLine("You hack your way through God for 15 damage!!");
+  state.godHitPoints = state.godHitPoints - 15;
+  state.superAttacksLeft = state.superAttacksLeft - 1;
+  console.waitAnyKey();
+  return winTest(console, state);
+}
+
 }  // namespace
 
 Screen godEncounter(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(2);
   if (state.level < 7) {
@@ -85,12 +161,13 @@ Screen godEncounterLines(ScreenContext& context) {
   console.printLine("[R]un For Your Life");
   console.printLine();
   console.setColor(12);
-  const std::string answer = console.inputText("Well:> ");
-  if (answer == "f" || answer == "F") return Screen::godFightScreen;
-  if (answer == "r" || answer == "R") return Screen::hub;
-  console.setColor(11);
-  console.printLine("No.");
-  console.waitAnyKey();
+  const EncounterChoice* choice =
+      ask<EncounterChoice>(console, Reading::item, "Well:> ", encounterAnswers, {.colour = 11, .line = "No."});
+  if (!choice) return Screen::godEncounterLines;
+  switch (*choice) {
+    case EncounterChoice::fight: return Screen::godFightScreen;
+    case EncounterChoice::run: return Screen::hub;
+  }
   return Screen::godEncounterLines;
 }
 
@@ -102,61 +179,24 @@ Screen godFightScreen(ScreenContext& context) {
 // The fight's hit points, menu and command; every turn that leaves both
 // sides standing comes back here below the turn's lines.
 Screen godFightTurn(ScreenContext& context) {
-  auto& [console, state, settings] = context;
-  console.setColor(12);
-  console.printLine();
-  console.printText("God's Hitpoints: ");
-  console.printNumber(state.godHitPoints);
-  console.printLine();
-  console.printText("Your Hitpoints: ");
-  console.printNumber(state.hitPoints);
-  console.printLine();
-  console.setColor(2);
-
-  const bool superAttackShown = state.superAttacksLeft != 0;
-  if (superAttackShown) {
-    console.printLine();
-    console.setColor(11);
-    printLines(console, {"[A]ttack God", "[S]uper Attack", "[R]un Away"});
-  } else {
-    console.setColor(11);
-    printEmptyLines(console, 2);
-    printLines(console, {"[A]ttack God", "[R]un Away"});
+  Console& console = context.console;
+  Dice& dice = context.dice;
+  GameState& state = context.state;
+  const SuperAttack superAttack = state.superAttacksLeft != 0 ? SuperAttack::left : SuperAttack::usedUp;
+  showFight(console, state, superAttack);
+  // With the super attack on offer a wrong answer starts the fight over on a
+  // clear screen; without it the menu comes again below.
+  const FightCommand* command =
+      ask<FightCommand>(console, Reading::item, "Well:> ",
+                        superAttack == SuperAttack::left ? std::span<const FightAnswer>(superAttackAnswers) : plainAnswers,
+                        {.colour = 13, .line = "Sorry."});
+  if (!command) return superAttack == SuperAttack::left ? Screen::godFightScreen : Screen::godFightTurn;
+  switch (*command) {
+    case FightCommand::attack: return attackTurn(console, dice, state);
+    case FightCommand::superAttack: return superAttackTurn(console, state);
+    case FightCommand::run: return Screen::godEncounterLines;
   }
-  console.printLine();
-  console.setColor(10);
-  const std::string command = console.inputText("Well:> ");
-
-  if (command == "a" || command == "A") {
-    // God strikes first; a player he fells gets no blow in.
-    const Blow& godBlow = godBlows[static_cast<std::size_t>(roll(console, 10) - 1)];
-    console.printLine(godBlow.line);
-    state.hitPoints = state.hitPoints - godBlow.damage;
-    if (state.hitPoints <= 0) {
-      console.printLine("God takes his MAC-10 and finishes you off!!");
-      return Screen::deathScreen;
-    }
-    const Blow& playerBlow = playerBlows[static_cast<std::size_t>(roll(console, 12) - 1)];
-    console.printLine(playerBlow.line);
-    state.godHitPoints = state.godHitPoints - playerBlow.damage;
-    return winTest(console, state);
-  }
-  if (superAttackShown && (command == "s" || command == "S")) {
-    console.setColor(12);
-    console.printLine("You hack your way through God for 15 damage!!");
-    state.godHitPoints = state.godHitPoints - 15;
-    state.superAttacksLeft = state.superAttacksLeft - 1;
-    console.waitAnyKey();
-    return winTest(console, state);
-  }
-  if (command == "r" || command == "R") return Screen::godEncounterLines;
-
-  console.setColor(13);
-  console.printLine("Sorry.");
-  console.waitAnyKey();
-  // With the super attack on offer the fight starts over on a clear screen;
-  // without it the menu comes again below.
-  return superAttackShown ? Screen::godFightScreen : Screen::godFightTurn;
+  return Screen::godFightTurn;
 }
 
 }  // namespace kb

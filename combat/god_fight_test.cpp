@@ -16,21 +16,15 @@ namespace kb {
 namespace {
 
 using testing::Session;
+using testing::stateAfterDraws;
 
 void levelSevenPlayer(Session& session) {
   session.startWithCharacter("M");
   session.state.level = 7;
   session.state.maxHitPoints = 90;
   session.state.hitPoints = 90;
-  session.console.clearScreen();  // the title's lines would push the fight's down
 }
 
-std::uint32_t stateAfterDraws(std::uint32_t start, int draws) {
-  Random random;
-  random.setState(start);
-  for (int draw = 0; draw < draws; ++draw) random.next();
-  return random.state();
-}
 
 const std::vector<std::string> encounterLines = {
     "You come upto this large hole (in the wall), and you peek through.  You",
@@ -184,14 +178,14 @@ TEST(GodFight, ALostFightGoesToDeathAtOnceWithoutThePlayersBlow) {
     session.state.hitPoints = hitPoints;
     session.state.godHitPoints = 60;
     session.rigRolls({{10, 3}});
-    const std::uint32_t start = session.console.random().state();
+    const std::uint32_t start = session.dice.generator().state();
     GameState expected = session.state;
     expected.hitPoints = hitPoints - 4;
     session.line("a");
     EXPECT_EQ(session.run(Screen::godFightTurn), Screen::deathScreen);
     EXPECT_TRUE(session.terminal.scriptDone());  // no key waited for
     EXPECT_EQ(session.state, expected);
-    EXPECT_EQ(session.console.random().state(), stateAfterDraws(start, 1));
+    EXPECT_EQ(session.dice.generator().state(), stateAfterDraws(start, 1));
     const int prompt = session.findRow("Well:> a");
     EXPECT_EQ(
         session.rows(prompt + 1, prompt + 3),
@@ -211,7 +205,7 @@ TEST(GodFight, TheOneSuperAttackStrikesAloneAndWinsOnFifteenOrFewer) {
     Session session;
     levelSevenPlayer(session);
     session.state.godHitPoints = c.godHitPoints;
-    const std::uint32_t start = session.console.random().state();
+    const std::uint32_t start = session.dice.generator().state();
     GameState expected = session.state;
     expected.superAttacksLeft = 0;
     expected.godHitPoints = c.godHitPointsAfter;
@@ -221,7 +215,7 @@ TEST(GodFight, TheOneSuperAttackStrikesAloneAndWinsOnFifteenOrFewer) {
     EXPECT_EQ(session.run(Screen::godFightTurn), c.next);
     EXPECT_TRUE(session.terminal.scriptDone());
     EXPECT_EQ(session.state, expected);
-    EXPECT_EQ(session.console.random().state(), start);
+    EXPECT_EQ(session.dice.generator().state(), start);
     EXPECT_EQ(session.row(10), "You hack your way through God for 15 damage!!");
     EXPECT_EQ(session.colourAt(10, 1), 12);
     if (c.next == Screen::hub) {

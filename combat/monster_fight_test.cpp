@@ -17,6 +17,7 @@ namespace kb {
 namespace {
 
 using testing::Session;
+using testing::stateAfterDraws;
 
 void startGame(Session& session) {
   session.startWithCharacter("m");
@@ -24,12 +25,6 @@ void startGame(Session& session) {
 }
 
 // The generator's state after `draws` values from `start`.
-std::uint32_t stateAfterDraws(std::uint32_t start, int draws) {
-  Random random;
-  random.setState(start);
-  for (int draw = 0; draw < draws; ++draw) random.next();
-  return random.state();
-}
 
 TEST(MonsterFight, TurnsScrollOnUntilTheMonsterFallsAndPaysItsReward) {
   Session session;
@@ -74,7 +69,7 @@ TEST(MonsterFight, TurnsScrollOnUntilTheMonsterFallsAndPaysItsReward) {
                                       "You killed your foe and got 10 gold and 75 exp!!",
                                       "",
                                   }));
-  EXPECT_EQ(session.console.screen().clearCount(), 2u);  // the title's and the fight's own
+  EXPECT_EQ(session.console.screen().clearCount(), 1u);  // the fight's own, once
   EXPECT_EQ(session.colourAt(12, 1), 12);
   EXPECT_EQ(session.colourAt(18, 1), 12);
   EXPECT_EQ(session.colourAt(20, 1), 2);
@@ -172,7 +167,7 @@ TEST(MonsterFight, DeathComesBeforeThePlayerStrikesAndLeavesTheFoesHitPoints) {
   startGame(session);
   session.state.hitPoints = 3;
   session.rigRolls({{10, 7}, {5, 5}});
-  const std::uint32_t start = session.console.random().state();
+  const std::uint32_t start = session.dice.generator().state();
   GameState expected = session.state;
   expected.hitPoints = -2;
   expected.foeHitPoints = 15;
@@ -181,7 +176,7 @@ TEST(MonsterFight, DeathComesBeforeThePlayerStrikesAndLeavesTheFoesHitPoints) {
   EXPECT_TRUE(session.terminal.scriptDone());
   EXPECT_EQ(session.state, expected);
   // The monster and its blow were drawn; the player's blow never was.
-  EXPECT_EQ(session.console.random().state(), stateAfterDraws(start, 2));
+  EXPECT_EQ(session.dice.generator().state(), stateAfterDraws(start, 2));
   const int prompt = session.findRow("Your command [A]? a");
   EXPECT_EQ(session.rows(prompt + 1, prompt + 3),
             (std::vector<std::string>{"Your foe hit you for 5 damage!!", "Sorry, you died!!", ""}));
@@ -271,7 +266,7 @@ TEST(MonsterFight, EachCommandInBothFormsOfTheMenu) {
     session.state.experience = 1000;
     session.state.specialMovesLeft = c.movesLeft;
     session.rigRolls({{10, 7}, {5, 3}, {6, 4}});
-    const std::uint32_t start = session.console.random().state();
+    const std::uint32_t start = session.dice.generator().state();
     GameState expected = session.state;
     expected.foeHitPoints = 15;
     c.change(expected);
@@ -292,7 +287,7 @@ TEST(MonsterFight, EachCommandInBothFormsOfTheMenu) {
     }
     EXPECT_TRUE(session.terminal.scriptDone());
     EXPECT_EQ(session.state, expected);
-    EXPECT_EQ(session.console.random().state(), stateAfterDraws(start, c.draws));
+    EXPECT_EQ(session.dice.generator().state(), stateAfterDraws(start, c.draws));
     EXPECT_EQ(session.findRow("[S]uper Special Move") != 0, c.movesLeft != 0);
 
     // Rows are read without their trailing blanks.

@@ -1,98 +1,147 @@
-// The console's printing, key reading, line editing, item input, file output,
-// graphics mode and the end of the program.
+// The console's printing, key reading, line editing, item input, graphics
+// mode, error report and the end of the program.
 #include "console/console.h"
 
 #include <algorithm>
 
+#include "console/graphics/graphics_renderer.h"
+#include "console/graphics/graphics_screen.h"
+#include "console/input/key_decoder.h"
+#include "console/input/line_editor.h"
+#include "console/screen/number_format.h"
+#include "console/screen/renderer.h"
+#include "console/screen/screen_model.h"
+#include "console/terminal/clock.h"
+#include "console/terminal/idle_limit.h"
+#include "console/terminal/terminal.h"
+
+#include "console/graphics_mode.h"
 #include "console/input/item_parser.h"
-#include "console/log/log_file.h"
 
 namespace kb {
 
+struct Console::Parts {
+  enum class Mode { text, graphics };
+
+  explicit Parts(Terminal& terminal) : renderer(terminal), graphicsRenderer(terminal), decoder(terminal.charset()) {}
+
+  ScreenModel screen;
+  Renderer renderer;
+  GraphicsScreen graphics;
+  GraphicsRenderer graphicsRenderer;
+  Mode mode = Parts::Mode::text;
+  GraphicsForm graphicsForm = GraphicsForm::text;
+  std::optional<GraphicsForm> answeredForm;
+  std::optional<CellPixels> cellPixels;
+  bool cellPixelsAsked = false;
+  // The terminal was resized in sixel graphics: ask its cell again before
+  // the next frame.
+  bool refitPending = false;
+  KeyDecoder decoder;
+  IdleLimit idle;
+};
+
+struct Console::Answers {
+  std::optional<DeviceAttributes> attributes;
+  std::optional<WindowReport> cell;
+  std::optional<WindowReport> textArea;
+};
+
 Console::Console(Terminal& terminal, Clock& clock)
-    : terminal_(terminal),
-      clock_(clock),
-      renderer_(terminal),
-      graphicsRenderer_(terminal),
-      decoder_(terminal.charset()) {}
+    : terminal_(terminal), clock_(clock), parts_(std::make_unique<Parts>(terminal)) {}
+
+const ScreenModel& Console::screen() const { return parts_->screen; }
 
 Console::~Console() {
   if (finished_) return;
   leaveGraphics();
-  renderer_.finish(screen_);
+  parts_->renderer.finish(parts_->screen);
 }
 
 void Console::clearScreen() {
-  if (mode_ == Mode::graphics) {
-    graphics_.clear();
+  if (parts_->mode == Parts::Mode::graphics) {
+    parts_->graphics.clear();
   } else {
-    screen_.clear();
+    parts_->screen.clear();
   }
 }
-void Console::setColor(Colour colour) { screen_.setColour(colour); }
-void Console::printText(std::string_view text) { screen_.printItem(text); }
+void Console::setColor(Colour colour) { parts_->screen.setColour(colour); }
+void Console::printText(std::string_view text) { parts_->screen.printItem(text); }
 
 void Console::printLine(std::string_view text) {
-  screen_.printItem(text);
-  screen_.newLine();
+  parts_->screen.printItem(text);
+  parts_->screen.newLine();
 }
 
-void Console::printNumber(float x) { screen_.printItem(formatNumber(x)); }
+void Console::printNumber(float x) { parts_->screen.printItem(formatNumber(x)); }
 
 void Console::flush() {
-  if (mode_ == Mode::graphics) {
-    if (refitPending_) {
+  if (parts_->mode == Parts::Mode::graphics) {
+    if (parts_->refitPending) {
       // Another size may mean another font: the cell is asked again.
-      refitPending_ = false;
+      parts_->refitPending = false;
       askCellPixels();
       fitSixels();
     }
-    graphicsRenderer_.render(graphics_);
+    parts_->graphicsRenderer.render(parts_->graphics);
   } else {
-    renderer_.render(screen_);
+    parts_->renderer.render(parts_->screen);
   }
 }
 
 void Console::resized() {
-  renderer_.resized();
-  graphicsRenderer_.resized();
-  if (mode_ == Mode::graphics && graphicsForm_ == GraphicsForm::sixel) refitPending_ = true;
+  parts_->renderer.resized();
+  parts_->graphicsRenderer.resized();
+  if (parts_->mode == Parts::Mode::graphics && parts_->graphicsForm == GraphicsForm::sixel) parts_->refitPending = true;
 }
 
 void Console::setGraphicsMode() {
-  mode_ = Mode::graphics;
-  graphics_.clear();
-  graphics_.setVerticalScale(verticalScale(graphicsForm_));
-  graphicsRenderer_.begin(graphicsForm_);
-  if (graphicsForm_ == GraphicsForm::sixel) fitSixels();
+  parts_->mode = Parts::Mode::graphics;
+  parts_->graphics.clear();
+  parts_->graphics.setVerticalScale(verticalScale(parts_->graphicsForm));
+  parts_->graphicsRenderer.begin(parts_->graphicsForm);
+  if (parts_->graphicsForm == GraphicsForm::sixel) fitSixels();
 }
 
 void Console::setTextMode() {
   leaveGraphics();
-  screen_.clear();
+  parts_->screen.clear();
 }
 
 void Console::leaveGraphics() {
-  if (mode_ != Mode::graphics) return;
-  mode_ = Mode::text;
-  graphicsRenderer_.end();
+  if (parts_->mode != Parts::Mode::graphics) return;
+  parts_->mode = Parts::Mode::text;
+  parts_->graphicsRenderer.end();
   // The text on the terminal went with the graphics: repaint from nothing.
-  renderer_.resized();
+  parts_->renderer.resized();
 }
 
-void Console::drawCircle(float x, float y, float radius) {
-  if (mode_ == Mode::graphics) graphics_.drawCircle(x, y, radius);
+void GraphicsMode::setGraphicsMode() { console_.setGraphicsMode(); }
+void GraphicsMode::setTextMode() { console_.setTextMode(); }
+
+void GraphicsMode::drawCircle(float x, float y, float radius) {
+  if (console_.parts_->mode == Console::Parts::Mode::graphics) console_.parts_->graphics.drawCircle(x, y, radius);
 }
 
-bool Console::circleShows(float x, float y, float radius) const { return graphics_.circleShows(x, y, radius); }
+bool GraphicsMode::circleShows(float x, float y, float radius) const {
+  return console_.parts_->graphics.circleShows(x, y, radius);
+}
+
+void GraphicsMode::setGraphicsForm(GraphicsForm form) { console_.parts_->graphicsForm = form; }
+GraphicsForm GraphicsMode::askGraphicsForm(std::optional<GraphicsForm> chosen) {
+  return console_.askGraphicsForm(chosen);
+}
+std::optional<CellPixels> GraphicsMode::cellPixels() const { return console_.parts_->cellPixels; }
+const GraphicsScreen& GraphicsMode::screen() const { return console_.parts_->graphics; }
+bool GraphicsMode::inGraphicsMode() const { return console_.parts_->mode == Console::Parts::Mode::graphics; }
 
 GraphicsForm Console::askGraphicsForm(std::optional<GraphicsForm> chosen) {
   if (chosen == GraphicsForm::text) return GraphicsForm::text;
   if (chosen == GraphicsForm::sixel) {
-    if (!cellPixelsAsked_) askCellPixels();
+    if (!parts_->cellPixelsAsked) askCellPixels();
     return GraphicsForm::sixel;
   }
-  if (answeredForm_) return *answeredForm_;
+  if (parts_->answeredForm) return *parts_->answeredForm;
   // The cell's size first: a terminal answers in order, so once the
   // attributes have come, any answer to the others has too.
   std::string requests(cellPixelsRequest);
@@ -100,9 +149,9 @@ GraphicsForm Console::askGraphicsForm(std::optional<GraphicsForm> chosen) {
   requests += deviceAttributesRequest;
   const Answers answers = ask(requests, true);
   const GraphicsForm form = answers.attributes && answers.attributes->sixel ? GraphicsForm::sixel : GraphicsForm::text;
-  cellPixels_ = cellPixelsFrom(answers.cell, answers.textArea, terminal_.size());
-  cellPixelsAsked_ = true;
-  answeredForm_ = form;
+  parts_->cellPixels = cellPixelsFrom(answers.cell, answers.textArea, terminal_.size());
+  parts_->cellPixelsAsked = true;
+  parts_->answeredForm = form;
   return form;
 }
 
@@ -110,8 +159,8 @@ void Console::askCellPixels() {
   std::string requests(cellPixelsRequest);
   requests += textAreaPixelsRequest;
   const Answers answers = ask(requests, false);
-  cellPixels_ = cellPixelsFrom(answers.cell, answers.textArea, terminal_.size());
-  cellPixelsAsked_ = true;
+  parts_->cellPixels = cellPixelsFrom(answers.cell, answers.textArea, terminal_.size());
+  parts_->cellPixelsAsked = true;
 }
 
 Console::Answers Console::ask(std::string_view requests, bool attributesAsked) {
@@ -120,7 +169,7 @@ Console::Answers Console::ask(std::string_view requests, bool attributesAsked) {
   constexpr std::chrono::milliseconds patience{500};
   flush();
   terminal_.write(requests);
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+  const auto deadline = clock_.elapsed() + patience;
   std::string arrived;
   Answers answers;
   // Takes an answer out of what arrived, so it never reaches the decoder.
@@ -129,9 +178,7 @@ Console::Answers Console::ask(std::string_view requests, bool attributesAsked) {
     return found;
   };
   for (bool waiting = true; waiting;) {
-    const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   deadline - std::chrono::steady_clock::now()),
-                               std::chrono::milliseconds{0});
+    const auto left = std::max(deadline - clock_.elapsed(), std::chrono::milliseconds{0});
     TerminalInput input = terminal_.read(left);
     switch (input.event) {
       case TerminalInput::Event::bytes:
@@ -154,37 +201,37 @@ Console::Answers Console::ask(std::string_view requests, bool attributesAsked) {
   }
   // What the player typed meanwhile is read as usual; an answer that comes
   // too late is a report, which the decoder drops.
-  decoder_.feed(arrived);
+  parts_->decoder.feed(arrived);
   return answers;
 }
 
 void Console::fitSixels() {
-  const SixelSize size = sixelSize(cellPixels_, terminal_.size());
-  graphicsRenderer_.setSixelSize(size);
+  const SixelSize size = sixelSize(parts_->cellPixels, terminal_.size());
+  parts_->graphicsRenderer.setSixelSize(size);
   // Today's picture, pixel for pixel, where the cell is unknown.
-  graphics_.setVerticalScale(cellPixels_ ? sixelVerticalScale(size) : verticalScale(GraphicsForm::sixel));
+  parts_->graphics.setVerticalScale(parts_->cellPixels ? sixelVerticalScale(size) : verticalScale(GraphicsForm::sixel));
 }
 
 std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> limit) {
   for (;;) {
-    if (auto key = decoder_.next()) {
+    if (auto key = parts_->decoder.next()) {
       // Ctrl-C ends the game at any prompt.
       if (*key == Key::character(codes::ctrlC)) endProgram();
       return key;
     }
     flush();
-    const auto pending = decoder_.pendingWait();
+    const auto pending = parts_->decoder.pendingWait();
     const std::optional<std::chrono::milliseconds> timeout = pending ? pending : limit;
     TerminalInput input = terminal_.read(idleWait(timeout));
     switch (input.event) {
       case TerminalInput::Event::bytes:
         inputArrived();
-        decoder_.feed(input.bytes);
+        parts_->decoder.feed(input.bytes);
         break;
       case TerminalInput::Event::timedOut:
         checkIdle();
         if (pending) {
-          decoder_.timeOut();
+          parts_->decoder.timeOut();
         } else if (limit) {
           return std::nullopt;
         }
@@ -199,38 +246,28 @@ std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> lim
 }
 
 void Console::setIdleLimit(std::optional<std::chrono::minutes> limit) {
-  idle_ = limit ? IdleLimit(*limit, clock_.elapsed()) : IdleLimit();
+  parts_->idle = limit ? IdleLimit(*limit, clock_.elapsed()) : IdleLimit();
 }
 
 std::optional<std::chrono::milliseconds> Console::idleWait(std::optional<std::chrono::milliseconds> wait) {
-  return idle_.shorten(wait, clock_.elapsed());
+  return parts_->idle.shorten(wait, clock_.elapsed());
 }
 
 void Console::inputArrived() {
   // The warning sits outside the screen model: paint the terminal afresh
   // to take it away.
-  if (idle_.warned()) resized();
-  idle_.inputAt(clock_.elapsed());
+  if (parts_->idle.warned()) resized();
+  parts_->idle.inputAt(clock_.elapsed());
 }
 
 void Console::checkIdle() {
-  switch (idle_.due(clock_.elapsed())) {
+  switch (parts_->idle.due(clock_.elapsed())) {
     case IdleLimit::Due::nothing:
       break;
     case IdleLimit::Due::warning:
-      // On the terminal's bottom row, outside the game's picture and with the
-      // cursor and colour saved and restored around it, so that a line being
-      // typed goes on where it was. Row 25 is free where the terminal has
-      // it; a 24-row terminal puts the line on row 24 until the next key.
-    {
-      // The rest of the row is erased where the erase paints it black, and
-      // printed over with blanks where it would not.
-      const std::string rest = terminal_.backgroundErase() == BackgroundErase::currentColour
-                                   ? std::string("\x1b[K")
-                                   : std::string(ScreenModel::columns - idleWarning.size(), ' ');
-      terminal_.write(std::string("\x1b" "7\x1b[25;1H\x1b[0;1;33;40m") + std::string(idleWarning) + rest + "\x1b" "8");
+      // Row 25 is free where the terminal has it; the next key repaints.
+      parts_->renderer.showBottomLine(idleWarning);
       break;
-    }
     case IdleLimit::Due::end:
       endProgram();
   }
@@ -246,9 +283,9 @@ void Console::waitEnter() {
   }
 }
 
-std::string Console::readLine(std::string_view prompt, LineEditor::Echo echo) {
+std::string Console::readLine(std::string_view prompt, Echo echo) {
   printText(prompt);
-  LineEditor editor(screen_, echo);
+  LineEditor editor(parts_->screen, echo == Echo::masked ? LineEditor::Echo::masked : LineEditor::Echo::plain);
   for (;;) {
     const Key key = waitKey();
     if (key.isExtended()) {
@@ -265,7 +302,7 @@ std::string Console::readLine(std::string_view prompt, LineEditor::Echo echo) {
     const std::uint8_t code = key.code();
     if (code == codes::enter) {
       editor.finish();
-      screen_.newLine();
+      parts_->screen.newLine();
       return editor.text();
     }
     if (code == codes::backspace) {
@@ -280,12 +317,12 @@ std::string Console::readLine(std::string_view prompt, LineEditor::Echo echo) {
   }
 }
 
-std::string Console::lineInput(std::string_view prompt) { return readLine(prompt, LineEditor::Echo::plain); }
-std::string Console::lineInputMasked(std::string_view prompt) { return readLine(prompt, LineEditor::Echo::masked); }
+std::string Console::lineInput(std::string_view prompt) { return readLine(prompt, Echo::plain); }
+std::string Console::lineInputMasked(std::string_view prompt) { return readLine(prompt, Echo::masked); }
 
 float Console::inputNumber(std::string_view prompt) {
   for (;;) {
-    const NumberItem item = parseNumberItem(readLine(prompt, LineEditor::Echo::plain));
+    const NumberItem item = parseNumberItem(readLine(prompt, Echo::plain));
     if (item.status == NumberItem::Status::valid) return item.value;
     if (item.status == NumberItem::Status::overflow) printLine("Overflow");
     printLine("Redo from start");
@@ -294,44 +331,14 @@ float Console::inputNumber(std::string_view prompt) {
 
 std::string Console::inputText(std::string_view prompt) {
   for (;;) {
-    if (auto item = parseTextItem(readLine(prompt, LineEditor::Echo::plain))) return *item;
+    if (auto item = parseTextItem(readLine(prompt, Echo::plain))) return *item;
     printLine("Redo from start");
   }
 }
 
-void Console::openForAppend(const std::string& fileName) {
-  closeAllFiles();
-  try {
-    file_ = std::make_unique<LogFile>(fileName);
-  } catch (const FileError& failure) {
-    fileError(failure.error);
-  }
-}
-
-void Console::filePrintText(std::string_view text) {
-  if (file_) file_->write(text);
-}
-
-void Console::filePrintNumber(float x) { filePrintText(formatNumber(x)); }
-
-void Console::filePrintLine(std::string_view text) {
-  filePrintText(text);
-  filePrintText("\r\n");
-}
-
-void Console::closeAllFiles() {
-  if (!file_) return;
-  auto file = std::move(file_);
-  try {
-    file->close();
-  } catch (const FileError& failure) {
-    fileError(failure.error);
-  }
-}
-
-void Console::fileError(int error) {
-  if (screen_.cursorColumn() != 1) screen_.newLine();
-  printLine(fileErrorMessage(error));
+void Console::reportError(std::string_view message) {
+  if (parts_->screen.cursorColumn() != 1) parts_->screen.newLine();
+  printLine(message);
   printLine("Hit any key to return to system");
   discardTypedAhead();
   waitAnyKey();
@@ -342,7 +349,7 @@ void Console::discardTypedAhead() {
   // The bytes still go through the decoder, so that an escape sequence cut
   // in two by the end of what has arrived does not come back as characters.
   const auto dropKeys = [this] {
-    while (decoder_.next()) {
+    while (parts_->decoder.next()) {
     }
   };
   dropKeys();
@@ -351,17 +358,16 @@ void Console::discardTypedAhead() {
     if (input.event == TerminalInput::Event::closed) endProgram();
     if (input.event == TerminalInput::Event::timedOut) break;
     if (input.event == TerminalInput::Event::resized) resized();
-    decoder_.feed(input.bytes);
+    parts_->decoder.feed(input.bytes);
     dropKeys();
   }
 }
 
 void Console::endProgram() {
-  closeAllFiles();
   if (!finished_) {
     finished_ = true;
     leaveGraphics();
-    renderer_.finish(screen_);
+    parts_->renderer.finish(parts_->screen);
   }
   throw ProgramEnd{};
 }

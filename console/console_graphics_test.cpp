@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/graphics_mode.h"
+#include "console/input/key_decoder.h"
+#include "console/screen/screen_model.h"
 #include "tests/harness/ansi_screen.h"
 #include "tests/harness/fake_terminal.h"
 #include "tests/harness/recording_terminal.h"
@@ -49,6 +52,7 @@ TEST(ConsoleGraphicsTest, AskingForSixelsKeepsEveryKeyTyped) {
     FakeTerminal terminal;
     FixedClock clock;
     Console console(terminal, clock);
+    GraphicsMode graphics(console);
     for (const std::string& arrival : c.arrivals) {
       if (arrival.empty()) {
         terminal.pause();
@@ -59,13 +63,43 @@ TEST(ConsoleGraphicsTest, AskingForSixelsKeepsEveryKeyTyped) {
     // Time for the keys to be read afterwards (a lone Esc takes a wait).
     terminal.pause();
     terminal.pause();
-    EXPECT_EQ(console.askGraphicsForm(), c.form);
+    EXPECT_EQ(graphics.askGraphicsForm(), c.form);
     EXPECT_EQ(keysWaiting(console), c.keys);
     // Asked once: the answer is kept.
-    EXPECT_EQ(console.askGraphicsForm(), c.form);
+    EXPECT_EQ(graphics.askGraphicsForm(), c.form);
     EXPECT_EQ(terminal.written().find("\x1b[c"), terminal.written().rfind("\x1b[c"));
     EXPECT_NE(terminal.written().find("\x1b[c"), std::string::npos);
   }
+}
+
+// A caller typing a key every 200 ms of the console's own clock, with the
+// terminal's answer ready only after the fourth key.
+class SteadyTypist final : public Terminal {
+ public:
+  explicit SteadyTypist(FixedClock& clock) : clock_(clock) {}
+  TerminalInput read(std::optional<std::chrono::milliseconds>) override {
+    clock_.sinceStart += 200ms;
+    return {TerminalInput::Event::bytes, ++reads_ > 4 ? "\x1b[?62;4c" : "k"};
+  }
+  void write(std::string_view) override {}
+  std::optional<TerminalSize> size() const override { return TerminalSize{80, 25}; }
+  Charset charset() const override { return Charset::utf8; }
+
+ private:
+  FixedClock& clock_;
+  int reads_ = 0;
+};
+
+TEST(ConsoleGraphicsTest, TheWaitForTheAnswerIsMeasuredOnTheConsolesClock) {
+  // Keys that keep coming do not stretch the half second: once it has passed
+  // on the clock the console was given, the probe settles for text.
+  FixedClock clock;
+  SteadyTypist terminal(clock);
+  Console console(terminal, clock);
+  GraphicsMode graphics(console);
+  EXPECT_EQ(graphics.askGraphicsForm(), GraphicsForm::text);
+  EXPECT_EQ(clock.sinceStart, 800ms);
+  EXPECT_EQ(console.pollKey(), Key::character('k'));
 }
 
 TEST(ConsoleGraphicsTest, TheCellsSizeInPixelsIsAskedWithinTheSameWaitAndKeysAreKept) {
@@ -101,6 +135,7 @@ TEST(ConsoleGraphicsTest, TheCellsSizeInPixelsIsAskedWithinTheSameWaitAndKeysAre
     FakeTerminal terminal(Charset::utf8, c.size);
     FixedClock clock;
     Console console(terminal, clock);
+    GraphicsMode graphics(console);
     for (const std::string& arrival : c.arrivals) {
       if (arrival.empty()) {
         terminal.pause();
@@ -109,8 +144,8 @@ TEST(ConsoleGraphicsTest, TheCellsSizeInPixelsIsAskedWithinTheSameWaitAndKeysAre
       }
     }
     terminal.pause();
-    console.askGraphicsForm(c.chosen);
-    EXPECT_EQ(console.cellPixels(), c.cell);
+    graphics.askGraphicsForm(c.chosen);
+    EXPECT_EQ(graphics.cellPixels(), c.cell);
     EXPECT_EQ(keysWaiting(console), c.keys);
     const std::string& written = terminal.written();
     EXPECT_NE(written.find("\x1b[16t\x1b[14t"), std::string::npos);
@@ -120,7 +155,8 @@ TEST(ConsoleGraphicsTest, TheCellsSizeInPixelsIsAskedWithinTheSameWaitAndKeysAre
   FakeTerminal terminal;
   FixedClock clock;
   Console console(terminal, clock);
-  EXPECT_EQ(console.askGraphicsForm(GraphicsForm::text), GraphicsForm::text);
+  GraphicsMode graphics(console);
+  EXPECT_EQ(graphics.askGraphicsForm(GraphicsForm::text), GraphicsForm::text);
   EXPECT_EQ(terminal.written(), "");
 }
 
@@ -128,11 +164,12 @@ TEST(ConsoleGraphicsTest, AResizeInSixelGraphicsAsksTheCellAgainAndRefitsTheImag
   FakeTerminal terminal;
   FixedClock clock;
   Console console(terminal, clock);
+  GraphicsMode graphics(console);
   terminal.type("\x1b[6;13;6t");
-  EXPECT_EQ(console.askGraphicsForm(GraphicsForm::sixel), GraphicsForm::sixel);
-  console.setGraphicsForm(GraphicsForm::sixel);
-  console.setGraphicsMode();
-  console.drawCircle(320, 100, 50);
+  EXPECT_EQ(graphics.askGraphicsForm(GraphicsForm::sixel), GraphicsForm::sixel);
+  graphics.setGraphicsForm(GraphicsForm::sixel);
+  graphics.setGraphicsMode();
+  graphics.drawCircle(320, 100, 50);
   console.flush();
   EXPECT_NE(terminal.written().find("\"1;1;480;312#"), std::string::npos);
   // A larger font: the terminal keeps its cells and answers a larger cell.
@@ -143,15 +180,16 @@ TEST(ConsoleGraphicsTest, AResizeInSixelGraphicsAsksTheCellAgainAndRefitsTheImag
   EXPECT_EQ(console.waitKey(), Key::character('k'));
   EXPECT_NE(terminal.written().find("\x1b[16t"), std::string::npos);
   EXPECT_NE(terminal.written().find("\"1;1;800;480#"), std::string::npos);
-  EXPECT_EQ(console.cellPixels(), (CellPixels{10, 20}));
+  EXPECT_EQ(graphics.cellPixels(), (CellPixels{10, 20}));
 }
 
 TEST(ConsoleGraphicsTest, AnAnswerThatComesTooLateIsNoKey) {
   FakeTerminal terminal;
   FixedClock clock;
   Console console(terminal, clock);
+  GraphicsMode graphics(console);
   terminal.pause();
-  EXPECT_EQ(console.askGraphicsForm(), GraphicsForm::text);
+  EXPECT_EQ(graphics.askGraphicsForm(), GraphicsForm::text);
   terminal.type("\x1b[?62;4cq");
   terminal.pause();
   EXPECT_EQ(keysWaiting(console), "q");
@@ -183,6 +221,7 @@ TEST(ConsoleGraphicsTest, GraphicsModeAndBackToABlankTextScreen) {
   FakeTerminal terminal;
   FixedClock clock;
   Console console(terminal, clock);
+  GraphicsMode graphics(console);
   AnsiScreen display(80, 25, Charset::utf8);
   const auto shown = [&] {
     terminal.clearWritten();
@@ -190,17 +229,17 @@ TEST(ConsoleGraphicsTest, GraphicsModeAndBackToABlankTextScreen) {
     display.feed(terminal.written());
   };
   console.printLine("Before");
-  console.drawCircle(320, 100, 50);  // text mode: no picture
-  EXPECT_EQ(console.graphics().version(), 0U);
+  graphics.drawCircle(320, 100, 50);  // text mode: no picture
+  EXPECT_EQ(graphics.screen().version(), 0U);
   shown();
 
-  console.setGraphicsForm(GraphicsForm::text);
-  console.setGraphicsMode();
-  console.drawCircle(320, 100, 50);
+  graphics.setGraphicsForm(GraphicsForm::text);
+  graphics.setGraphicsMode();
+  graphics.drawCircle(320, 100, 50);
   console.clearScreen();  // blanks the graphics screen only
-  EXPECT_EQ(console.graphics().pixels(), GraphicsScreen{}.pixels());
+  EXPECT_EQ(graphics.screen().pixels(), GraphicsScreen{}.pixels());
   EXPECT_EQ(console.screen().rowText(1), "Before");
-  console.drawCircle(320, 100, 50);
+  graphics.drawCircle(320, 100, 50);
 
   // Keys are read in graphics mode too, and reading sends the frame.
   terminal.type("k");
@@ -210,7 +249,7 @@ TEST(ConsoleGraphicsTest, GraphicsModeAndBackToABlankTextScreen) {
   EXPECT_NE(display.rowText(13).find_first_not_of(U' '), std::u32string::npos);
 
   terminal.clearWritten();
-  console.setTextMode();
+  graphics.setTextMode();
   EXPECT_EQ(terminal.written(), "\x1b[?25h");
   EXPECT_EQ(console.screen().cursorRow(), 1);
   EXPECT_EQ(console.screen().cursorColumn(), 1);
@@ -224,9 +263,10 @@ TEST(ConsoleGraphicsTest, EndingTheProgramInGraphicsModeGivesTheTerminalBack) {
   FakeTerminal terminal;
   FixedClock clock;
   Console console(terminal, clock);
-  console.setGraphicsForm(GraphicsForm::sixel);
-  console.setGraphicsMode();
-  console.drawCircle(320, 100, 50);
+  GraphicsMode graphics(console);
+  graphics.setGraphicsForm(GraphicsForm::sixel);
+  graphics.setGraphicsMode();
+  graphics.drawCircle(320, 100, 50);
   console.flush();
   EXPECT_THROW(console.endProgram(), ProgramEnd);
   const std::string& written = terminal.written();

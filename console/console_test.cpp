@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "console/screen/screen_model.h"
 #include "tests/harness/fake_terminal.h"
 
 namespace kb {

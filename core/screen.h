@@ -4,70 +4,45 @@
 // that entry point.
 #pragma once
 
+#include <string_view>
+
 namespace kb {
 
-enum class Screen {
-  // The shell.
-  titleScreen,
-  hub,
-  firstMenu,
-  mainMenu,
-  firstQuitPrompt,
-  newCharacter,
-  quitPrompt,
-  instructionsScreen,
-  helpScreen,
-  playerListScreen,
-  // The town.
-  bankMenu,
-  depositScreen,
-  withdrawalScreen,
-  robberyScreen,
-  fieldsScreen,
-  masterScreen,
-  toiletScene,
-  // The bar.
-  barHall,
-  armoryMenu,
-  weaponList,
-  buyPrompt,
-  storyCorner,
-  dobbsStory,
-  mortStory,
-  stallChooser,
-  firstStall,
-  secondStall,
-  zlapScene,
-  bartenderScreen,
-  headRubScreen,
-  songScreen,
-  foodMenu,
-  // Combat.
-  enemyMenu,
-  healersHut,
-  monsterFight,
-  deathScreen,
-  escapeFromDeath,
-  godEncounter,
-  godEncounterLines,  // godEncounter again from its lines, after running away
-  godFightScreen,
-  godFightTurn,       // godFightScreen again after a turn, without the clear
-  // Extras.
-  coolThingsDemo,
-};
+// The one list of the screens: the enum, the list a test walks and the names
+// the soak prints are all written from it, so no screen can be left out of
+// any of them. Each name is also the name of the function that runs it.
+#define KB_SCREENS(X)                                                                     \
+  /* The shell. */                                                                        \
+  X(titleScreen) X(hub) X(firstMenu) X(mainMenu) X(firstQuitPrompt) X(newCharacter)       \
+  X(quitPrompt) X(instructionsScreen) X(helpScreen) X(playerListScreen)                   \
+  /* The town. */                                                                         \
+  X(bankMenu) X(depositScreen) X(withdrawalScreen) X(robberyScreen) X(fieldsScreen)       \
+  X(masterScreen) X(toiletScene)                                                          \
+  /* The bar. */                                                                          \
+  X(barHall) X(armoryMenu) X(weaponList) X(buyPrompt) X(storyCorner) X(dobbsStory)        \
+  X(mortStory) X(stallChooser) X(firstStall) X(secondStall) X(zlapScene)                  \
+  X(bartenderScreen) X(headRubScreen) X(songScreen) X(foodMenu)                           \
+  /* Combat. godEncounterLines is godEncounter again from its lines, after */             \
+  /* running away; godFightTurn is godFightScreen again after a turn, */                  \
+  /* without the clear. */                                                                \
+  X(enemyMenu) X(healersHut) X(monsterFight) X(deathScreen) X(escapeFromDeath)            \
+  X(godEncounter) X(godEncounterLines) X(godFightScreen) X(godFightTurn)                  \
+  /* Extras. */                                                                           \
+  X(coolThingsDemo)
+
+#define KB_SCREEN_ENUMERATOR(name) name,
+enum class Screen { KB_SCREENS(KB_SCREEN_ENUMERATOR) };
+#undef KB_SCREEN_ENUMERATOR
 
 // Every screen in the order above, so a test can walk them all.
-inline constexpr Screen allScreens[] = {
-    Screen::titleScreen, Screen::hub, Screen::firstMenu, Screen::mainMenu, Screen::firstQuitPrompt,
-    Screen::newCharacter, Screen::quitPrompt, Screen::instructionsScreen, Screen::helpScreen,
-    Screen::playerListScreen, Screen::bankMenu, Screen::depositScreen, Screen::withdrawalScreen,
-    Screen::robberyScreen, Screen::fieldsScreen, Screen::masterScreen, Screen::toiletScene, Screen::barHall,
-    Screen::armoryMenu, Screen::weaponList, Screen::buyPrompt, Screen::storyCorner, Screen::dobbsStory,
-    Screen::mortStory, Screen::stallChooser, Screen::firstStall, Screen::secondStall, Screen::zlapScene,
-    Screen::bartenderScreen, Screen::headRubScreen, Screen::songScreen, Screen::foodMenu, Screen::enemyMenu,
-    Screen::healersHut, Screen::monsterFight, Screen::deathScreen, Screen::escapeFromDeath,
-    Screen::godEncounter, Screen::godEncounterLines, Screen::godFightScreen, Screen::godFightTurn,
-    Screen::coolThingsDemo,
-};
+#define KB_SCREEN_VALUE(name) Screen::name,
+inline constexpr Screen allScreens[] = {KB_SCREENS(KB_SCREEN_VALUE)};
+#undef KB_SCREEN_VALUE
+
+// A screen's name as the code writes it, for reports.
+#define KB_SCREEN_NAME(name) std::string_view(#name),
+inline constexpr std::string_view screenNames[] = {KB_SCREENS(KB_SCREEN_NAME)};
+#undef KB_SCREEN_NAME
+constexpr std::string_view screenName(Screen screen) { return screenNames[static_cast<int>(screen)]; }
 
 }  // namespace kb

@@ -1,5 +1,7 @@
-// What every screen is handed: the console, the one game state and the
-// settings. A screen reads and changes these and returns the next screen.
+// What every screen is handed: the console for text, keys and input, the
+// dice, the player log, the graphics mode, the one game state and the
+// settings. A screen reads and changes these and returns the next screen;
+// one that rolls, logs or draws includes the header of what it uses.
 #pragma once
 
 #include "console/console.h"
@@ -9,8 +11,15 @@
 
 namespace kb {
 
+class Dice;
+class GraphicsMode;
+class PlayerLog;
+
 struct ScreenContext {
   Console& console;
+  Dice& dice;
+  PlayerLog& log;
+  GraphicsMode& graphics;
   GameState& state;
   const Settings& settings;
 };

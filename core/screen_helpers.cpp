@@ -1,9 +1,13 @@
 // The shared screen pieces.
 #include "core/screen_helpers.h"
 
-#include <cmath>
-
 namespace kb {
+
+void refuse(Console& console, const Refusal& refusal) {
+  if (refusal.colour) console.setColor(*refusal.colour);
+  console.printLine(refusal.line);
+  if (refusal.pause == Refusal::Pause::anyKey) console.waitAnyKey();
+}
 
 char waitForKey(Console& console, std::string_view accepted) {
   for (;;) {
@@ -24,10 +28,6 @@ void printLines(Console& console, std::span<const std::string_view> lines) {
 
 void printLines(Console& console, std::initializer_list<std::string_view> lines) {
   printLines(console, std::span<const std::string_view>(lines.begin(), lines.size()));
-}
-
-int roll(Console& console, int sides) {
-  return static_cast<int>(std::floor(console.rnd() * static_cast<float>(sides))) + 1;
 }
 
 }  // namespace kb

@@ -47,14 +47,5 @@ TEST(ScreenHelpers, WaitForKeyDropsEveryOtherKeyWithoutOutput) {
   EXPECT_EQ(session.row(1), "");
 }
 
-TEST(ScreenHelpers, RiggedRollsComeUpAsAsked) {
-  Session session;
-  session.rigRolls({{10, 9}, {10, 5}, {10, 5}, {12, 12}});
-  EXPECT_EQ(roll(session.console, 10), 9);
-  EXPECT_EQ(roll(session.console, 10), 5);
-  EXPECT_EQ(roll(session.console, 10), 5);
-  EXPECT_EQ(roll(session.console, 12), 12);
-}
-
 }  // namespace
 }  // namespace kb

@@ -2,8 +2,9 @@
 // screen, four to a pass, until the player presses Esc.
 #include <chrono>
 
-#include "extras/extras_screens.h"
+#include "console/graphics_mode.h"
 #include "core/screen_helpers.h"
+#include "extras/extras_screens.h"
 
 namespace kb {
 
@@ -17,34 +18,36 @@ constexpr std::chrono::milliseconds passTime{100};
 }  // namespace
 
 Screen coolThingsDemo(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GraphicsMode& graphics = context.graphics;
+  const Settings& settings = context.settings;
   console.clearScreen();
   printEmptyLines(console, 8);
   console.printLine("                      You have to press ESC to continue!!");
   console.printLine("                          <Press Any Key To Continue>");
   // Asked while the notice is up, so the wait for the answer costs nothing.
-  console.setGraphicsForm(console.askGraphicsForm(settings.graphics));
+  graphics.setGraphicsForm(graphics.askGraphicsForm(settings.graphics));
   console.waitAnyKey();
   console.clearScreen();
-  console.setGraphicsMode();
+  graphics.setGraphicsMode();
 
   float radius = 1;
   for (;;) {
-    console.drawCircle(centreX, centreY, radius);
+    graphics.drawCircle(centreX, centreY, radius);
     radius += 1;
-    console.drawCircle(centreX, centreY, radius);
+    graphics.drawCircle(centreX, centreY, radius);
     radius += 10;
-    console.drawCircle(centreX, centreY, radius);
+    graphics.drawCircle(centreX, centreY, radius);
     radius += 1;
-    console.drawCircle(centreX, centreY, radius);
+    graphics.drawCircle(centreX, centreY, radius);
     radius += 10;
     // Round the middle, a circle that shows nothing lies all round the
     // screen, and so do the larger ones after it: from then on a pass only
     // waits for its key, without a timer.
-    const bool moreCanShow = console.circleShows(centreX, centreY, radius);
+    const bool moreCanShow = graphics.circleShows(centreX, centreY, radius);
     const Key key = moreCanShow ? console.waitKeyFor(passTime) : console.waitKey();
     if (key == keys::escape) {
-      console.setTextMode();
+      graphics.setTextMode();
       return Screen::hub;
     }
   }

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/input/key_decoder.h"
+#include "console/screen/screen_model.h"
+#include "core/game.h"
 #include "extras/extras_screens.h"
 #include "tests/harness/drawing_bound.h"
 #include "tests/harness/recording_terminal.h"
@@ -40,11 +43,10 @@ DemoRun runDemo(GraphicsForm form, Charset charset, BackgroundErase erase, Frame
   if (erase == BackgroundErase::terminalDefault) terminal.script.eraseInDefaultColour();
   testing::FixedClock clock;
   Console console(terminal, clock);
-  GameState game;
   Settings settings;
   settings.charset = charset;
   settings.graphics = form;
-  ScreenContext context{console, game, settings};
+  Game game(console, clock, settings);
   terminal.script.type(" ");
   for (int pass = 0; pass < 40; ++pass) terminal.script.pause();
   for (int pass = 0; pass < extraPasses; ++pass) terminal.script.type("x");
@@ -60,8 +62,8 @@ DemoRun runDemo(GraphicsForm form, Charset charset, BackgroundErase erase, Frame
     if (wait == std::chrono::milliseconds{100}) ++run.timedPasses;
     if (keep == Frames::kept && !atFirstUntimedPass && written != sent) {
       DemoFrame frame{written - sent, {}, {}};
-      if (console.inGraphicsMode()) {
-        frame.graphics = console.graphics();
+      if (game.graphics.inGraphicsMode()) {
+        frame.graphics = game.graphics.screen();
       } else {
         frame.text = console.screen();
       }
@@ -72,7 +74,7 @@ DemoRun runDemo(GraphicsForm form, Charset charset, BackgroundErase erase, Frame
     if (!wait && run.timedPasses > 0 && !atFirstUntimedPass) atFirstUntimedPass = written;
     if (wait == KeyDecoder::escapeWait) atEsc = written;
   };
-  benchmark::DoNotOptimize(coolThingsDemo(context));
+  benchmark::DoNotOptimize(coolThingsDemo(game.context));
   run.untilNothingMore = atFirstUntimedPass.value_or(0);
   run.afterwards = atEsc - run.untilNothingMore;
   return run;

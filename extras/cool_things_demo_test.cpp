@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "console/input/key_decoder.h"
+#include "console/screen/screen_model.h"
+#include "core/game.h"
 #include "extras/extras_screens.h"
 #include "program/screen_machine.h"
 #include "tests/harness/ansi_screen.h"
@@ -25,11 +28,11 @@ using Waits = std::vector<std::optional<std::chrono::milliseconds>>;
 // read from the terminal.
 struct Demo {
   explicit Demo(std::optional<GraphicsForm> form = GraphicsForm::text, Charset charset = Charset::utf8)
-      : terminal(charset), context{console, state, settings} {
+      : terminal(charset) {
     settings.charset = charset;
     settings.graphics = form;
     terminal.script.onRead = [this] {
-      atReads.push_back(console.graphics());
+      atReads.push_back(graphics.screen());
       writtenAtReads.push_back(terminal.script.written().size());
     };
   }
@@ -52,9 +55,10 @@ struct Demo {
   RecordingTerminal terminal;
   FixedClock clock;
   Console console{terminal, clock};
-  GameState state;
   Settings settings;
-  ScreenContext context;
+  Game game{console, clock, settings};
+  GraphicsMode& graphics = game.graphics;
+  ScreenContext& context = game.context;
   std::vector<GraphicsScreen> atReads;
   std::vector<std::size_t> writtenAtReads;
 };
@@ -73,7 +77,7 @@ TEST(CoolThingsDemoTest, TheNoticeThenFourCirclesAndOneTimedWaitAPass) {
       for (int row = 1; row <= 11; ++row) noticeRows.push_back(demo.console.screen().rowText(row));
       noticeColour = demo.console.screen().cell(9, 23).colour;
     }
-    demo.atReads.push_back(demo.console.graphics());
+    demo.atReads.push_back(demo.graphics.screen());
   };
   demo.type(" ").pause(2).type("\x1b").pause();
   EXPECT_EQ(demo.run(), Screen::hub);
@@ -109,7 +113,7 @@ TEST(CoolThingsDemoTest, EscAtTheNoticeStartsTheDrawingAndEscIsReadAfterTheFourt
   ASSERT_EQ(demo.atReads.size(), 4U);
   // The read that brings the second Esc comes after the whole first pass.
   for (int radius : {1, 2, 12, 13}) EXPECT_TRUE(drawn(demo.atReads[2], radius)) << radius;
-  EXPECT_FALSE(drawn(demo.console.graphics(), 23));
+  EXPECT_FALSE(drawn(demo.graphics.screen(), 23));
 }
 
 TEST(CoolThingsDemoTest, OtherKeysAreConsumedOnePerPass) {
@@ -117,7 +121,7 @@ TEST(CoolThingsDemoTest, OtherKeysAreConsumedOnePerPass) {
   // Three keys at once, one of them a cursor key, then Esc.
   demo.type(" ").type("a\x1b[Ab").type("\x1b").pause();
   EXPECT_EQ(demo.run(), Screen::hub);
-  const GraphicsScreen& last = demo.console.graphics();
+  const GraphicsScreen& last = demo.graphics.screen();
   EXPECT_TRUE(drawn(last, 79));   // the fourth pass ran: r = 67 .. 79
   EXPECT_FALSE(drawn(last, 89));  // and no fifth
 }

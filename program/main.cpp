@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/terminal/posix_terminal.h"
-#include "core/game_state.h"
+#include "core/game.h"
 #include "program/screen_machine.h"
 #include "settings/settings.h"
 
@@ -66,9 +66,8 @@ int main(int argc, char** argv) {
   try {
     kb::Console console(*terminal, clock);
     console.setIdleLimit(settings.idleLimit);
-    kb::GameState state;
-    kb::ScreenContext context{console, state, settings};
-    kb::runGame(context);
+    kb::Game game(console, clock, settings);
+    kb::runGame(game.context);
   } catch (const std::exception& failure) {
     // The console's destructor has sent its last frame; give the terminal
     // back before saying what went wrong.

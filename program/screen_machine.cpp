@@ -13,50 +13,14 @@
 namespace kb {
 
 Screen runScreen(Screen screen, ScreenContext& context) {
-  // No default: the compiler names any screen left out of this switch.
+  // Written from the one list of screens, so each name runs the function of
+  // that name; no default, so the compiler still names a case left out.
   switch (screen) {
-    case Screen::titleScreen: return titleScreen(context);
-    case Screen::hub: return hub(context);
-    case Screen::firstMenu: return firstMenu(context);
-    case Screen::mainMenu: return mainMenu(context);
-    case Screen::firstQuitPrompt: return firstQuitPrompt(context);
-    case Screen::newCharacter: return newCharacter(context);
-    case Screen::quitPrompt: return quitPrompt(context);
-    case Screen::instructionsScreen: return instructionsScreen(context);
-    case Screen::helpScreen: return helpScreen(context);
-    case Screen::playerListScreen: return playerListScreen(context);
-    case Screen::bankMenu: return bankMenu(context);
-    case Screen::depositScreen: return depositScreen(context);
-    case Screen::withdrawalScreen: return withdrawalScreen(context);
-    case Screen::robberyScreen: return robberyScreen(context);
-    case Screen::fieldsScreen: return fieldsScreen(context);
-    case Screen::masterScreen: return masterScreen(context);
-    case Screen::toiletScene: return toiletScene(context);
-    case Screen::barHall: return barHall(context);
-    case Screen::armoryMenu: return armoryMenu(context);
-    case Screen::weaponList: return weaponList(context);
-    case Screen::buyPrompt: return buyPrompt(context);
-    case Screen::storyCorner: return storyCorner(context);
-    case Screen::dobbsStory: return dobbsStory(context);
-    case Screen::mortStory: return mortStory(context);
-    case Screen::stallChooser: return stallChooser(context);
-    case Screen::firstStall: return firstStall(context);
-    case Screen::secondStall: return secondStall(context);
-    case Screen::zlapScene: return zlapScene(context);
-    case Screen::bartenderScreen: return bartenderScreen(context);
-    case Screen::headRubScreen: return headRubScreen(context);
-    case Screen::songScreen: return songScreen(context);
-    case Screen::foodMenu: return foodMenu(context);
-    case Screen::enemyMenu: return enemyMenu(context);
-    case Screen::healersHut: return healersHut(context);
-    case Screen::monsterFight: return monsterFight(context);
-    case Screen::deathScreen: return deathScreen(context);
-    case Screen::escapeFromDeath: return escapeFromDeath(context);
-    case Screen::godEncounter: return godEncounter(context);
-    case Screen::godEncounterLines: return godEncounterLines(context);
-    case Screen::godFightScreen: return godFightScreen(context);
-    case Screen::godFightTurn: return godFightTurn(context);
-    case Screen::coolThingsDemo: return coolThingsDemo(context);
+#define KB_SCREEN_CASE(name) \
+  case Screen::name:         \
+    return name(context);
+    KB_SCREENS(KB_SCREEN_CASE)
+#undef KB_SCREEN_CASE
   }
   return Screen::hub;
 }

@@ -36,41 +36,44 @@ std::string_view codesetOfName(std::string_view name) {
   return name.substr(0, name.find('@'));
 }
 
-Charset charsetOfLocale() {
-  // The variable that names the character type locale, as setlocale picks
-  // it. A codeset in its name is the locale's codeset, installed or not, and
-  // C and POSIX are ASCII: only a name without one (en_US, an alias) needs
-  // the locale itself loaded, which costs start-up time.
+// The locale the settings name for character types, as setlocale finds it:
+// the first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
+const char* ctypeLocaleName(const SettingLookup& lookup) {
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* name = std::getenv(variable);
-    if (name == nullptr || *name == '\0') continue;
+    const char* name = lookup(variable);
+    if (name != nullptr && *name != '\0') return name;
+  }
+  return nullptr;
+}
+
+Charset charsetOfLocale(const SettingLookup& lookup) {
+  // A codeset in the locale's name is the locale's codeset, installed or
+  // not, and C and POSIX are ASCII: only a name without one (en_US, an
+  // alias) needs the locale itself loaded, which costs start-up time.
+  const char* name = ctypeLocaleName(lookup);
+  if (name != nullptr) {
     const std::string_view value = name;
     if (value == "C" || value == "POSIX") return Charset::cp437;
     if (!codesetOfName(value).empty()) return isUtf8Name(codesetOfName(value)) ? Charset::utf8 : Charset::cp437;
-    break;
   }
-  if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr)) {
+  if (const locale_t locale = newlocale(LC_CTYPE_MASK, name != nullptr ? name : "C", nullptr)) {
     const bool utf8 = isUtf8Name(nl_langinfo_l(CODESET, locale));
     freelocale(locale);
     return utf8 ? Charset::utf8 : Charset::cp437;
   }
   // The locale is named but not installed here, as on many a minimal server
   // reached over ssh: the terminal still speaks what the name says.
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* name = std::getenv(variable);
-    if (name != nullptr && *name != '\0') return isUtf8Name(codesetOfName(name)) ? Charset::utf8 : Charset::cp437;
-  }
-  return Charset::cp437;
+  return name != nullptr && isUtf8Name(codesetOfName(name)) ? Charset::utf8 : Charset::cp437;
 }
 
 // KNUCKLEBOONDOCK_CHARSET ("utf8" or "cp437") when set and not empty; otherwise
 // utf8 when the character set of the locale the environment names is UTF-8,
 // else cp437.
-Charset charsetFromEnvironment() {
-  const char* setting = std::getenv("KNUCKLEBOONDOCK_CHARSET");
+Charset charsetFrom(const SettingLookup& lookup) {
+  const char* setting = lookup("KNUCKLEBOONDOCK_CHARSET");
   // Empty counts as unset, as it does for the locale variables, so a script
   // can pass the setting through without knowing whether it has one.
-  if (setting == nullptr || *setting == '\0') return charsetOfLocale();
+  if (setting == nullptr || *setting == '\0') return charsetOfLocale(lookup);
   const std::string_view value = setting;
   if (value == "utf8") return Charset::utf8;
   if (value == "cp437") return Charset::cp437;
@@ -88,8 +91,8 @@ SettingError badMagicPhrase(std::string_view why) {
 // The phrase as the escape from death compares it. A phrase the prompt could
 // never hand back would make the escape impossible, so it stops the program
 // here rather than in front of a dying player.
-std::string magicPhraseFromEnvironment() {
-  const char* setting = std::getenv(magicPhraseName);
+std::string magicPhraseFrom(const SettingLookup& lookup) {
+  const char* setting = lookup(magicPhraseName);
   // Empty counts as unset, as it does for every other setting: a SysOp who
   // blanks the phrase gets the game's own rather than no game at all.
   if (setting == nullptr || *setting == '\0') return std::string(defaultMagicPhrase);
@@ -116,8 +119,8 @@ std::string magicPhraseFromEnvironment() {
   return phrase;
 }
 
-std::optional<GraphicsForm> graphicsFromEnvironment() {
-  const char* setting = std::getenv("KNUCKLEBOONDOCK_GRAPHICS");
+std::optional<GraphicsForm> graphicsFrom(const SettingLookup& lookup) {
+  const char* setting = lookup("KNUCKLEBOONDOCK_GRAPHICS");
   // Empty counts as unset, as it does for the charset.
   if (setting == nullptr || *setting == '\0') return std::nullopt;
   const std::string_view value = setting;
@@ -146,14 +149,18 @@ std::optional<std::chrono::minutes> idleLimitFromText(const char* text) {
   return std::chrono::minutes{minutes};
 }
 
-Settings settingsFromEnvironment() {
+Settings readSettings(const SettingLookup& lookup) {
   Settings settings;
-  settings.charset = charsetFromEnvironment();
-  settings.graphics = graphicsFromEnvironment();
-  settings.magicPhrase = magicPhraseFromEnvironment();
-  settings.idleLimit = idleLimitFromText(std::getenv("KNUCKLEBOONDOCK_IDLE_MINUTES"));
-  settings.backgroundErase = backgroundEraseOf(std::getenv("TERM"));
+  settings.charset = charsetFrom(lookup);
+  settings.graphics = graphicsFrom(lookup);
+  settings.magicPhrase = magicPhraseFrom(lookup);
+  settings.idleLimit = idleLimitFromText(lookup("KNUCKLEBOONDOCK_IDLE_MINUTES"));
+  settings.backgroundErase = backgroundEraseOf(lookup("TERM"));
   return settings;
+}
+
+Settings settingsFromEnvironment() {
+  return readSettings([](const char* name) { return std::getenv(name); });
 }
 
 std::string_view helpText() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,17 @@ struct Settings {
 inline constexpr std::chrono::minutes shortestIdleLimit{2};
 inline constexpr std::chrono::minutes longestIdleLimit{24 * 60};
 
-// Reads every KNUCKLEBOONDOCK_* setting from the environment. A bad value
-// throws SettingError naming the setting; the program then exits with 2.
+// Where the settings come from: the value of an environment variable by its
+// name, null when it is unset.
+using SettingLookup = std::function<const char*(const char*)>;
+
+// Reads every KNUCKLEBOONDOCK_* setting (and the locale variables the charset
+// follows, and TERM for the terminal's erase) through `lookup` and nothing
+// else. A bad value throws SettingError
+// naming the setting; the program then exits with 2.
+Settings readSettings(const SettingLookup& lookup);
+
+// readSettings from the process's environment.
 Settings settingsFromEnvironment();
 
 // KNUCKLEBOONDOCK_IDLE_MINUTES as a value: unset, empty or "0" is no limit,

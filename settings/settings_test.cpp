@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,6 +187,38 @@ TEST_F(CharsetSettingTest, ABadSettingNamesItselfAndTheAcceptedValues) {
       EXPECT_NE(error.message.find("utf8"), std::string::npos) << error.message;
       EXPECT_NE(error.message.find("cp437"), std::string::npos) << error.message;
     }
+  }
+}
+
+TEST_F(CharsetSettingTest, ReadSettingsLooksAtNothingButItsLookup) {
+  // The process's environment says the opposite of every lookup below.
+  if (!installed("C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
+  set("KNUCKLEBOONDOCK_CHARSET", "cp437");
+  set("LC_ALL", "C");
+  using Variables = std::map<std::string, std::string>;
+  struct Case {
+    Variables variables;
+    Charset expected;
+  };
+  const Case cases[] = {
+      {{{"KNUCKLEBOONDOCK_CHARSET", "utf8"}}, Charset::utf8},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", "C.UTF-8"}, {"LANG", "C"}}, Charset::utf8},
+      {{{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, Charset::cp437},
+      {{{"LANG", "C.UTF-8"}}, Charset::utf8},
+      {{}, Charset::cp437},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> asked;
+    const Settings settings = readSettings([&](const char* name) -> const char* {
+      asked.emplace_back(name);
+      const auto found = c.variables.find(name);
+      return found != c.variables.end() ? found->second.c_str() : nullptr;
+    });
+    EXPECT_EQ(settings.charset, c.expected);
+    for (const std::string& name : asked)
+      EXPECT_TRUE(name.starts_with("KNUCKLEBOONDOCK_") || name == "LC_ALL" || name == "LC_CTYPE" || name == "LANG" ||
+                  name == "TERM")
+          << name;
   }
 }
 

@@ -39,7 +39,8 @@ Screen helpScreen(ScreenContext& context) {
 }
 
 Screen playerListScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   printEmptyLines(console, 1);
   console.setColor(13);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen/cp437.h"
+#include "core/dice.h"
 #include "core/screen_helpers.h"
 #include "shell/shell_screens.h"
 
@@ -180,11 +181,11 @@ Screen bashHead(Console& console, GameState& state) {
 }
 
 // The first menu's retort ends with its key line in a colour from 1 to 10.
-Screen firstMenuRetort(Console& console, const MenuChoice& choice) {
+Screen firstMenuRetort(Console& console, Dice& dice, const MenuChoice& choice) {
   console.setColor(12);
   console.printLine(choice.reply);
   if (choice.emptyLineAfterReply) console.printLine();
-  console.setColor(roll(console, 10));
+  console.setColor(dice.roll(10));
   console.printLine("                           <Press any Key To Continue>");
   console.waitAnyKey();
   return Screen::hub;
@@ -205,29 +206,29 @@ Screen mainMenuRetort(Console& console, const MenuChoice& choice) {
 // The screens.
 
 Screen hub(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  Dice& dice = context.dice;
+  GameState& state = context.state;
   console.clearScreen();
-  console.randomizeFromClock();
+  dice.randomizeFromClock();
   return state.characterExists() ? Screen::mainMenu : Screen::firstMenu;
 }
 
 Screen firstMenu(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  Dice& dice = context.dice;
+  GameState& state = context.state;
   drawMenu(console, firstMenuTitle, firstMenuRows);
-  const std::string command = console.lineInput("Well:)");
-
-  const MenuChoice* choice = findAnswer<MenuChoice>(firstMenuAnswers(), command);
-  if (!choice) {
-    // Seen only for an instant: the hub clears the screen at once.
-    console.printLine("Sorry, try again!!");
-    return Screen::hub;
-  }
+  // A refusal is seen only for an instant: the hub clears the screen at once.
+  const MenuChoice* choice = ask<MenuChoice>(console, Reading::line, "Well:)", firstMenuAnswers(),
+                                             {.line = "Sorry, try again!!", .pause = Refusal::Pause::none});
+  if (!choice) return Screen::hub;
   switch (choice->action) {
     case Action::open: return choice->target;
     case Action::bashHead: return bashHead(console, state);
     case Action::notAvailable: return showNotAvailable(console);
     case Action::needCharacter: return showNeedCharacter(console);
-    case Action::retort: return firstMenuRetort(console, *choice);
+    case Action::retort: return firstMenuRetort(console, dice, *choice);
     case Action::hint: return showHint(console);
   }
   return Screen::hub;
@@ -248,7 +249,8 @@ Screen firstQuitPrompt(ScreenContext& context) {
 }
 
 Screen mainMenu(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   // The game is won on the first visit after God's tenth defeat, however the
   // menu is reached; the winner leaves no entry in the player log.
@@ -260,16 +262,11 @@ Screen mainMenu(ScreenContext& context) {
   }
 
   drawMenu(console, mainMenuTitle, mainMenuRows);
-  const std::string command = console.lineInput("Well:) ");
-
-  const MenuChoice* choice = findAnswer<MenuChoice>(mainMenuAnswers(), command);
-  if (!choice) {
-    // Still in the menu's colour 11. Straight back into the menu, without the
-    // hub, so the random generator is not reseeded.
-    console.printLine("Sorry, Try again.");
-    console.waitAnyKey();
-    return Screen::mainMenu;
-  }
+  // A refusal stays in the menu's colour 11 and goes straight back into the
+  // menu, without the hub, so the random generator is not reseeded.
+  const MenuChoice* choice =
+      ask<MenuChoice>(console, Reading::line, "Well:) ", mainMenuAnswers(), {.line = "Sorry, Try again."});
+  if (!choice) return Screen::mainMenu;
   switch (choice->action) {
     case Action::open: return choice->target;
     case Action::notAvailable: return showNotAvailable(console);

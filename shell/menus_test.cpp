@@ -12,6 +12,7 @@
 #include "console/random.h"
 #include "core/screen_helpers.h"
 #include "shell/shell_screens.h"
+#include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
 
 namespace kb {
@@ -93,8 +94,8 @@ TEST(Menus, MainMenuClearsTheScreenAndIsDrawn) {
 }
 
 // What an answer does. Both menus print their reply from row 20, the row
-// below the prompt.
-enum class Waits { no, forAKey };
+// below the prompt on row 19.
+using testing::Waits;
 struct Line {
   std::string text;
   int colour = 0;  // of every non-blank cell; 0 when not checked here
@@ -121,26 +122,17 @@ const Outcome hint{Screen::hub,
                    Waits::forAKey};
 
 void expectOutcome(Screen menu, const std::string& typed, const Outcome& expected) {
-  SCOPED_TRACE("typed \"" + typed + "\"");
-  Session session;
-  if (menu == Screen::mainMenu) giveCharacter(session);
-  session.state.gold = 100;
-  session.line(typed).anyKey();  // the key is read only by a reply that waits
-
-  EXPECT_EQ(session.run(menu), expected.next);
-  int row = 20;
+  GameState before;
+  if (menu == Screen::mainMenu) before.sexAnswer = "m";
+  before.gold = 100;
+  testing::AnswerCase answer{typed, expected.next};
   for (const Line& line : expected.reply) {
-    EXPECT_EQ(session.row(row), line.text) << "row " << row;
-    for (int column = 1; line.colour != 0 && column <= ScreenModel::columns; ++column) {
-      if (session.console.screen().cell(row, column).code != ' ') {
-        EXPECT_EQ(session.colourAt(row, column), line.colour) << "row " << row << " column " << column;
-      }
-    }
-    ++row;
+    answer.reply.push_back(line.text);
+    answer.lineColours.push_back(line.colour);
   }
-  EXPECT_EQ(session.row(row), "") << "row " << row;
-  EXPECT_EQ(session.terminal.scriptDone(), expected.waits == Waits::forAKey);
-  EXPECT_EQ(session.state.gold, 100 + expected.goldGained);
+  answer.waits = expected.waits;
+  answer.change = [gold = expected.goldGained](GameState& state) { state.gold = state.gold + gold; };
+  testing::expectAnswers(menu, before, 19, menu == Screen::mainMenu ? "Well:) " : "Well:)", {answer});
 }
 
 TEST(Menus, FirstMenuAnswers) {
@@ -270,12 +262,12 @@ TEST(Menus, HubClearsReseedsAndPicksTheMenuByCharacter) {
     session.console.printLine("left over from before");
     Random reference;
     // Reseeding keeps the low bits of the state, so both draw alike first.
-    for (int draw = 0; draw < 3; ++draw) EXPECT_EQ(session.console.rnd(), reference.next());
+    for (int draw = 0; draw < 3; ++draw) EXPECT_EQ(session.dice.rnd(), reference.next());
 
     EXPECT_EQ(session.run(Screen::hub), c.next) << c.sexAnswer;
     EXPECT_EQ(session.row(1), "");
     reference.reseed(TimeOfDay{1'234'567});
-    EXPECT_EQ(session.console.rnd(), reference.next());
+    EXPECT_EQ(session.dice.rnd(), reference.next());
   }
 }
 

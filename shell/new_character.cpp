@@ -79,7 +79,8 @@ void askPassword(Console& console, GameState& state) {
 }  // namespace
 
 Screen newCharacter(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(7);
   printEmptyLines(console, 3);

@@ -2,6 +2,7 @@
 // the player log NAME.DAT and ends the program.
 #include <string>
 
+#include "console/player_log.h"
 #include "core/screen_helpers.h"
 #include "shell/shell_screens.h"
 
@@ -13,36 +14,38 @@ constexpr const char* logName = "NAME.DAT";
 // Stands in for the password, which never leaves the game.
 constexpr const char* passwordMask = "********";
 
-void writeLogEntry(Console& console, const GameState& state) {
-  console.openForAppend(logName);
+void writeLogEntry(PlayerLog& log, const GameState& state) {
+  log.openForAppend(logName);
   // The player line, bright magenta on an ANSI screen.
-  console.filePrintText("\x1b[35;1m    ");
-  console.filePrintText(state.playerName);
-  console.filePrintText(" ");
-  console.filePrintText(passwordMask);
-  console.filePrintText(" ");
-  console.filePrintText(state.sexAnswer);
-  console.filePrintText(" ");
-  console.filePrintNumber(state.gold);
-  console.filePrintText(" ");
-  console.filePrintNumber(state.bankBalance);
-  console.filePrintLine();
-  console.filePrintLine("\x1b[10;10m<---------===========--------->");
-  console.filePrintLine("\x1b[0;0m");
+  log.filePrintText("\x1b[35;1m    ");
+  log.filePrintText(state.playerName);
+  log.filePrintText(" ");
+  log.filePrintText(passwordMask);
+  log.filePrintText(" ");
+  log.filePrintText(state.sexAnswer);
+  log.filePrintText(" ");
+  log.filePrintNumber(state.gold);
+  log.filePrintText(" ");
+  log.filePrintNumber(state.bankBalance);
+  log.filePrintLine();
+  log.filePrintLine("\x1b[10;10m<---------===========--------->");
+  log.filePrintLine("\x1b[0;0m");
 }
 
 }  // namespace
 
 Screen quitPrompt(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  PlayerLog& log = context.log;
+  GameState& state = context.state;
   console.setColor(9);
   console.clearScreen();
   const std::string answer = console.lineInput("Are you sure (Y/N)? ");
   // Straight back, not through the hub: the random generator keeps its state.
   if (isNo(answer)) return Screen::mainMenu;
   if (isYes(answer)) {
-    writeLogEntry(console, state);
-    console.closeAllFiles();
+    writeLogEntry(log, state);
+    log.closeAllFiles();
     console.endProgram();
   }
   console.printLine("No.");

@@ -24,6 +24,7 @@
 
 #include "console/console.h"
 #include "console/screen/cp437.h"
+#include "core/game.h"
 #include "core/game_state.h"
 #include "core/screen.h"
 #include "core/screen_context.h"
@@ -57,26 +58,6 @@ std::size_t liveHeapBytes() {
 #else
   return mallinfo2().uordblks;
 #endif
-}
-
-const char* screenName(Screen screen) {
-  switch (screen) {
-#define KB_NAME(name) \
-  case Screen::name:  \
-    return #name;
-    KB_NAME(titleScreen) KB_NAME(hub) KB_NAME(firstMenu) KB_NAME(mainMenu) KB_NAME(firstQuitPrompt)
-    KB_NAME(newCharacter) KB_NAME(quitPrompt) KB_NAME(instructionsScreen) KB_NAME(helpScreen)
-    KB_NAME(playerListScreen) KB_NAME(bankMenu) KB_NAME(depositScreen) KB_NAME(withdrawalScreen)
-    KB_NAME(robberyScreen) KB_NAME(fieldsScreen) KB_NAME(masterScreen) KB_NAME(toiletScene) KB_NAME(barHall)
-    KB_NAME(armoryMenu) KB_NAME(weaponList) KB_NAME(buyPrompt) KB_NAME(storyCorner) KB_NAME(dobbsStory)
-    KB_NAME(mortStory) KB_NAME(stallChooser) KB_NAME(firstStall) KB_NAME(secondStall) KB_NAME(zlapScene)
-    KB_NAME(bartenderScreen) KB_NAME(headRubScreen) KB_NAME(songScreen) KB_NAME(foodMenu) KB_NAME(enemyMenu)
-    KB_NAME(healersHut) KB_NAME(monsterFight) KB_NAME(deathScreen) KB_NAME(escapeFromDeath)
-    KB_NAME(godEncounter) KB_NAME(godEncounterLines) KB_NAME(godFightScreen) KB_NAME(godFightTurn)
-    KB_NAME(coolThingsDemo)
-#undef KB_NAME
-  }
-  return "?";
 }
 
 // Whole answers the screens listen for, as CP437 text, so that random play
@@ -338,8 +319,9 @@ int main(int argc, char** argv) {
     {
       kb::Console console(caller, clock);
       console.setIdleLimit(settings.idleLimit);
-      kb::GameState state;
-      kb::ScreenContext context{console, state, settings};
+      kb::Game game(console, clock, settings);
+      kb::GameState& state = game.state;
+      kb::ScreenContext& context = game.context;
       Screen screen = Screen::titleScreen;
       std::uint64_t readsBefore = caller.reads();
       std::uint64_t screensWithoutRead = 0;
@@ -360,8 +342,9 @@ int main(int argc, char** argv) {
           screensWithoutRead = caller.reads() == readsBefore ? screensWithoutRead + 1 : 0;
           readsBefore = caller.reads();
           if (screensWithoutRead > 10'000) {
-            std::printf("soak: HANG: %s and the screens after it ran 10000 times without reading input\n",
-                        screenName(screen));
+            const std::string_view name = kb::screenName(screen);
+            std::printf("soak: HANG: %.*s and the screens after it ran 10000 times without reading input\n",
+                        static_cast<int>(name.size()), name.data());
             hung = true;
             break;
           }
@@ -394,14 +377,15 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(cp437Games), static_cast<unsigned long long>(idleLimited),
               static_cast<unsigned long long>(screensRun), static_cast<double>(bytesWritten) / 1e6, seconds);
   std::printf("soak: screens reached (times entered):\n");
-  std::vector<const char*> missed;
+  std::vector<std::string_view> missed;
   for (Screen screen : kb::allScreens) {
     const std::uint64_t count = reached[screen];
-    std::printf("  %-20s %llu\n", screenName(screen), static_cast<unsigned long long>(count));
-    if (count == 0) missed.push_back(screenName(screen));
+    const std::string name(kb::screenName(screen));
+    std::printf("  %-20s %llu\n", name.c_str(), static_cast<unsigned long long>(count));
+    if (count == 0) missed.push_back(kb::screenName(screen));
   }
   std::printf("soak: screens never reached: %zu", missed.size());
-  for (const char* name : missed) std::printf(" %s", name);
+  for (std::string_view name : missed) std::printf(" %.*s", static_cast<int>(name.size()), name.data());
   std::printf("\n");
 
   std::printf("soak: live heap: %zu bytes at the end, at most %zu during a game; %+lld bytes over the %llu games "

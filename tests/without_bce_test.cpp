@@ -54,7 +54,7 @@ TEST(WithoutBce, EveryCellOfEveryScreenIsInTheGamesColours) {
       terminal.feed(std::string_view(written).substr(sent));
       sent = written.size();
       ++frames;
-      const bool graphics = session.console.inGraphicsMode();
+      const bool graphics = session.graphics.inGraphicsMode();
       for (int row = 1; row <= ScreenModel::rows && !failed; ++row) {
         for (int column = 1; column <= ScreenModel::columns && !failed; ++column) {
           const AnsiScreen::Glyph& shown = terminal.at(row, column);

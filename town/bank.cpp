@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "console/screen/cp437.h"
+#include "core/dice.h"
 #include "core/screen_helpers.h"
 #include "town/town_screens.h"
 
@@ -37,7 +38,8 @@ void getAwayHurt(Console& console, GameState& state, std::string_view injury, fl
 }  // namespace
 
 Screen bankMenu(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(3);
   printLines(console, {
@@ -76,7 +78,8 @@ Screen bankMenu(ScreenContext& context) {
 }
 
 Screen depositScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   showPurseAndBalance(console, state, "in the Bank.  1 For all of it.");
   console.setColor(5);
   const float amount = console.inputNumber("How much would you like to deposit: ");
@@ -104,7 +107,8 @@ Screen depositScreen(ScreenContext& context) {
 }
 
 Screen withdrawalScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   showPurseAndBalance(console, state, "in the Bank.");
   console.setColor(5);
   const float amount = console.inputNumber("How much would you like to withdraw: ");
@@ -123,7 +127,9 @@ Screen withdrawalScreen(ScreenContext& context) {
 }
 
 Screen robberyScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  Dice& dice = context.dice;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(2);
   console.printText("There is currently:");
@@ -151,7 +157,7 @@ Screen robberyScreen(ScreenContext& context) {
   console.printNumber(amount);
   console.printLine("dollars.");
 
-  switch (roll(console, 10)) {
+  switch (dice.roll(10)) {
     case 2: getAwayHurt(console, state, "You also get shot.", 0.5f); break;
     case 4: getAwayHurt(console, state, "You also get bitten by a dog.", 0.8f); break;
     case 6: getAwayHurt(console, state, "You also get hit with a round of bullets.", 0.2f); break;

@@ -16,6 +16,7 @@ using testing::Session;
 
 // A player with some gold in the purse and some in the bank.
 void fillPurse(Session& session, float gold = 100, float balance = 50) {
+  session.state = testing::character("m");
   session.state.gold = gold;
   session.state.bankBalance = balance;
   session.state.bankVault = 5000;

@@ -28,10 +28,11 @@ const std::array<FieldAnswer, 1> shortFaceAnswers = {{
 constexpr std::string_view leaveEntry = "[F]unk `Dis and Go to the Main Menu";
 constexpr std::string_view doneForTheDay = "You aren't strong enough to do that again this day.";
 
-}  // namespace
+// Whether the day's one action (work or a question) is still on offer; it
+// decides the menu and which answers the fields take.
+enum class DayAction { left, spent };
 
-Screen fieldsScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+void drawFields(Console& console, DayAction dayAction) {
   console.clearScreen();
   console.setColor(2);
   console.printLine();
@@ -42,52 +43,54 @@ Screen fieldsScreen(ScreenContext& context) {
                       });
   console.setColor(7);
   console.printLine();
-
-  const bool actionLeft = state.fieldWorkLeft != 0;
-  if (actionLeft) {
+  if (dayAction == DayAction::left) {
     console.printLine("[W]ork In The Fields");
     console.printLine("[A]sk Someone Something");
   }
   console.printLine(leaveEntry);
   console.printLine();
+}
 
-  console.setColor(10);
-  const std::string answer = console.inputText("Well:) ");
-  const FieldAction* action = actionLeft ? findAnswer<FieldAction>(fullFaceAnswers, answer)
-                                         : findAnswer<FieldAction>(shortFaceAnswers, answer);
-  if (!action) {
+// The day's action: work pays from level 7, a question heals up to level 3;
+// either uses the action up. Refused by the level, nothing changes and the
+// action stays on offer.
+void takeDayAction(Console& console, GameState& state, FieldAction action) {
+  if (action == FieldAction::work && state.level >= 7) {
+    console.printLine("You goto the fields to work and you find a sack of 20 gold.");
     console.setColor(11);
-    console.printLine("Sorry, try again (DUMBASS).");
+    console.printLine(doneForTheDay);
+    state.gold = state.gold + 20;
     console.waitAnyKey();
-    return Screen::fieldsScreen;
+    state.fieldWorkLeft = 0;
+  } else if (action == FieldAction::ask && state.level <= 3) {
+    console.printLine("They have a good conversation with you (you seem upto full strength).");
+    console.setColor(11);
+    console.printLine(doneForTheDay);
+    console.waitAnyKey();
+    state.hitPoints = state.maxHitPoints;
+    state.fieldWorkLeft = 0;
+  } else {
+    console.printLine(action == FieldAction::work ? "Sorry, you aren't strong enough yet!!"
+                                                  : "They just walk away and laugh.");
+    console.waitAnyKey();
   }
+}
 
-  switch (*action) {
-    case FieldAction::work:
-      if (state.level < 7) break;
-      console.printLine("You goto the fields to work and you find a sack of 20 gold.");
-      console.setColor(11);
-      console.printLine(doneForTheDay);
-      state.gold = state.gold + 20;
-      console.waitAnyKey();
-      state.fieldWorkLeft = 0;
-      return Screen::fieldsScreen;
-    case FieldAction::ask:
-      if (state.level > 3) break;
-      console.printLine("They have a good conversation with you (you seem upto full strength).");
-      console.setColor(11);
-      console.printLine(doneForTheDay);
-      console.waitAnyKey();
-      state.hitPoints = state.maxHitPoints;
-      state.fieldWorkLeft = 0;
-      return Screen::fieldsScreen;
-    case FieldAction::leave: return Screen::hub;
-  }
+}  // namespace
 
-  // Refused by the level: nothing changes and the action stays on offer.
-  console.printLine(*action == FieldAction::work ? "Sorry, you aren't strong enough yet!!"
-                                                 : "They just walk away and laugh.");
-  console.waitAnyKey();
+Screen fieldsScreen(ScreenContext& context) {
+  Console& console = context.console;
+  GameState& state = context.state;
+  const DayAction dayAction = state.fieldWorkLeft != 0 ? DayAction::left : DayAction::spent;
+  drawFields(console, dayAction);
+  console.setColor(10);
+  const FieldAction* action = ask<FieldAction>(
+      console, Reading::item, "Well:) ",
+      dayAction == DayAction::left ? std::span<const FieldAnswer>(fullFaceAnswers) : shortFaceAnswers,
+      {.colour = 11, .line = "Sorry, try again (DUMBASS)."});
+  if (!action) return Screen::fieldsScreen;
+  if (*action == FieldAction::leave) return Screen::hub;
+  takeDayAction(console, state, *action);
   return Screen::fieldsScreen;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
 
 namespace kb {
@@ -13,8 +14,7 @@ namespace {
 using testing::Session;
 
 void enterFields(Session& session, float level, float fieldWorkLeft = 1) {
-  session.state.sexAnswer = "f";
-  session.state.sexCode = 2;
+  session.state = testing::character("f");
   session.state.level = level;
   session.state.fieldWorkLeft = fieldWorkLeft;
   session.state.gold = 100;
@@ -125,19 +125,13 @@ TEST(Fields, OtherAnswersAreScolded) {
       {0, {"w", "W", "a", "A", "", "x"}},
   };
   for (const Case& c : cases) {
-    for (const std::string& typed : c.typed) {
-      SCOPED_TRACE("typed \"" + typed + "\"");
-      Session session;
-      enterFields(session, 7, c.fieldWorkLeft);
-      session.line(typed).anyKey();
-      const GameState before = session.state;
-      EXPECT_EQ(session.run(Screen::fieldsScreen), Screen::fieldsScreen);
-      EXPECT_TRUE(session.terminal.scriptDone());
-      EXPECT_EQ(session.state, before);
-      const int replyRow = c.fieldWorkLeft != 0 ? 11 : 9;
-      EXPECT_EQ(session.row(replyRow), "Sorry, try again (DUMBASS).");
-      EXPECT_EQ(session.colourAt(replyRow, 1), 11);
-    }
+    Session fields;
+    enterFields(fields, 7, c.fieldWorkLeft);
+    std::vector<testing::AnswerCase> answers;
+    for (const std::string& typed : c.typed)
+      answers.push_back({typed, Screen::fieldsScreen, {"Sorry, try again (DUMBASS)."}, 11, testing::Waits::forAKey});
+    const int promptRow = c.fieldWorkLeft != 0 ? 10 : 8;
+    testing::expectAnswers(Screen::fieldsScreen, fields.state, promptRow, "Well:) ", answers);
   }
 }
 

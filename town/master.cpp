@@ -55,7 +55,8 @@ void levelRaise(Console& console, GameState& state) {
 }  // namespace
 
 Screen masterScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(2);
   console.printLine();
@@ -69,15 +70,11 @@ Screen masterScreen(ScreenContext& context) {
   printLines(console, {"", "[T]ry To Get A Level Raise", "[Q]uit To The Main Menu", ""});
 
   console.setColor(11);
-  const std::string answer = console.inputText("Well:> ");
-  const MasterAction* action = findAnswer<MasterAction>(masterAnswers, answer);
-  if (!action) {
-    console.printLine("Stupid shit.");
-  } else if (*action == MasterAction::leave) {
-    return Screen::hub;
-  } else {
-    levelRaise(console, state);
-  }
+  const MasterAction* action =
+      ask<MasterAction>(console, Reading::item, "Well:> ", masterAnswers, {.line = "Stupid shit."});
+  if (!action) return Screen::masterScreen;
+  if (*action == MasterAction::leave) return Screen::hub;
+  levelRaise(console, state);
   console.waitAnyKey();
   return Screen::masterScreen;
 }

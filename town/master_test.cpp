@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/screen/number_format.h"
+#include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
 
 namespace kb {
@@ -14,8 +15,7 @@ namespace {
 using testing::Session;
 
 void enterRoom(Session& session, float experience, float level = 1, float maxHitPoints = 20) {
-  session.state.sexAnswer = "m";
-  session.state.sexCode = 1;
+  session.state = testing::character("m");
   session.state.experience = experience;
   session.state.level = level;
   session.state.maxHitPoints = maxHitPoints;
@@ -104,25 +104,15 @@ TEST(Master, TheLevelFollowsTheExperienceUpAndDown) {
   }
 }
 
-TEST(Master, OtherAnswersAreScolded) {
-  for (const char* typed : {"", "try", "x", "tt", "n"}) {
-    Session session;
-    enterRoom(session, 20000);
-    session.line(typed).anyKey();
-    const GameState before = session.state;
-    EXPECT_EQ(session.run(Screen::masterScreen), Screen::masterScreen) << typed;
-    EXPECT_TRUE(session.terminal.scriptDone()) << typed;
-    EXPECT_EQ(session.state, before) << typed;
-    EXPECT_EQ(session.row(11), "Stupid shit.") << typed;
-    EXPECT_EQ(session.colourAt(11, 1), 11) << typed;
-  }
-  // Both cases of the way out.
-  for (const char* typed : {"q", "Q"}) {
-    Session session;
-    enterRoom(session, 0);
-    session.line(typed);
-    EXPECT_EQ(session.run(Screen::masterScreen), Screen::hub) << typed;
-  }
+TEST(Master, OtherAnswersAreScoldedAndEitherCaseLeaves) {
+  Session room;
+  enterRoom(room, 20000);
+  std::vector<testing::AnswerCase> answers;
+  for (const char* typed : {"", "try", "x", "tt", "n"})
+    answers.push_back({typed, Screen::masterScreen, {"Stupid shit."}, 11, testing::Waits::forAKey});
+  // Both cases of the way out, which neither raises the level nor waits.
+  for (const char* typed : {"q", "Q"}) answers.push_back({typed, Screen::hub});
+  testing::expectAnswers(Screen::masterScreen, room.state, 10, "Well:> ", answers);
 }
 
 }  // namespace

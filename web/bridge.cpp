@@ -772,6 +772,8 @@ std::vector<PageFile> loadPage(const std::filesystem::path& directory) {
       {"/page.js", "page.js", "text/javascript; charset=utf-8"},
       {"/xterm.mjs", "xterm.mjs", "text/javascript; charset=utf-8"},
       {"/xterm.css", "xterm.css", "text/css; charset=utf-8"},
+      {"/addon-webgl.mjs", "addon-webgl.mjs", "text/javascript; charset=utf-8"},
+      {"/help.html", "help.html", "text/html; charset=utf-8"},
   };
   std::vector<PageFile> page;
   for (const Entry& entry : entries) page.push_back({entry.target, entry.contentType, readWhole(directory / entry.file)});

@@ -1,23 +1,27 @@
-// The page in a real browser: headless Chromium plays from the title into a
-// screen, screenshots are checked for joined box lines, the PC colours and
-// blinking, keys are typed as a PC keyboard gives them, and tabs closed
-// mid-game end their games.
+// The page in a real browser: headless Chromium plays as a player would on a
+// desktop, a tablet and a phone held either way (touch and the viewport
+// emulated), in the WebGL renderer and in the DOM renderer it falls back to.
+// Screenshots are checked for joined box lines, the PC colours and blinking;
+// keys are typed as a PC keyboard, a phone's keyboard and the page's key bar
+// give them; a page waits its turn when every game is in use, plays again
+// after a game ends, and tabs closed mid-game end their games.
 //
-//   node browser_test.mjs KNUCKLEBOONDOCK_WEB NODE_MODULES
+//   node browser_test.mjs KNUCKLEBOONDOCK_WEB NODE_MODULES [SCREENSHOTS]
 //
 // Exits 77 (skipped) when chromium or the npm packages are missing. Leaves its
-// screenshots in the working directory for a look.
+// screenshots in SCREENSHOTS (the working directory unless given) for a look.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 const skipped = 77;
-const [bridgeProgram, nodeModules] = process.argv.slice(2);
+const [bridgeProgram, nodeModules, screenshots = '.'] = process.argv.slice(2);
 // Generous bounds for what takes milliseconds, so a busy machine fails nothing.
 const patience = 10000;
 const gameLimit = 3;
+mkdirSync(screenshots, { recursive: true });
 
 function findOnPath(names) {
   for (const directory of (process.env.PATH || '').split(':')) {
@@ -76,13 +80,13 @@ function screenRows(page) {
   });
 }
 
+function shows(page, text, limit = patience) {
+  return eventually(async () => (await screenRows(page)).some((row) => row.includes(text)), limit);
+}
+
 async function waitForText(page, text) {
   const found = await eventually(async () => (await screenRows(page)).some((row) => row.includes(text)));
   if (!found) throw new Error(`the screen never showed "${text}":\n${(await screenRows(page)).join('\n')}`);
-}
-
-async function rowText(page, row) {
-  return (await screenRows(page))[row];
 }
 
 // A screenshot of the terminal's 80 by 25 cells as RGB pixels. The browser
@@ -178,7 +182,10 @@ async function openGame(context) {
     if (message.type() === 'error') errors.push(message.text());
   });
   page.errors = errors;
-  await page.goto(address);
+  // WebSocket connections the page opened: one, unless it tried again.
+  page.sockets = 0;
+  page.on('websocket', () => ++page.sockets);
+  await page.goto(context.address);
   return page;
 }
 
@@ -188,66 +195,170 @@ async function toFirstMenu(page) {
   await waitForText(page, 'Well:)');
 }
 
+function shot(name) {
+  return path.join(screenshots, name);
+}
+
+// A bridge of its own for each part of the test, with its own game limit.
 const directory = mkdtempSync(path.join(tmpdir(), 'kb_browser_'));
-const bridge = spawn(bridgeProgram, [], {
-  env: {
-    ...process.env,
-    KNUCKLEBOONDOCK_WEB_PORT: '0',
-    KNUCKLEBOONDOCK_WEB_GAMES: String(gameLimit),
-    KNUCKLEBOONDOCK_WEB_QUEUE: '0',
-    KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS: '100',
-    KNUCKLEBOONDOCK_WEB_DIRECTORY: directory,
-  },
-  stdio: ['ignore', 'pipe', 'inherit'],
-});
-const bridgeExit = new Promise((resolve) => bridge.on('exit', (code) => resolve(code)));
-const address = await new Promise((resolve, reject) => {
-  let text = '';
-  bridge.stdout.on('data', (data) => {
-    text += data;
-    const found = text.match(/http:\/\/\S+\//);
-    if (found) resolve(found[0]);
+const bridges = [];
+async function startBridge(games, extra = {}) {
+  const bridge = spawn(bridgeProgram, [], {
+    env: {
+      ...process.env,
+      KNUCKLEBOONDOCK_WEB_PORT: '0',
+      KNUCKLEBOONDOCK_WEB_GAMES: String(games),
+      KNUCKLEBOONDOCK_WEB_DIRECTORY: directory,
+      // Every page of the test comes from the one address.
+      KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS: '100',
+      ...extra,
+    },
+    stdio: ['ignore', 'pipe', 'inherit'],
   });
-  bridge.on('exit', () => reject(new Error(`knuckleboondock-web ended at start: ${text}`)));
-});
+  bridge.exited = new Promise((resolve) => bridge.on('exit', (code) => resolve(code)));
+  bridges.push(bridge);
+  bridge.address = await new Promise((resolve, reject) => {
+    let text = '';
+    bridge.stdout.on('data', (data) => {
+      text += data;
+      const found = text.match(/http:\/\/\S+\//);
+      if (found) resolve(found[0]);
+    });
+    bridge.on('exit', () => reject(new Error(`knuckleboondock-web ended at start: ${text}`)));
+  });
+  return bridge;
+}
 
-const flags = [
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-// Chromium's sandbox cannot run as root; as anyone else it stays on.
-if (process.getuid() === 0) flags.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: flags });
+// Chromium with WebGL (SwiftShader draws it without a GPU) and without.
+async function launch(renderer) {
+  const flags = ['--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync'];
+  flags.push(...(renderer === 'webgl' ? ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'] : ['--disable-gpu', '--disable-webgl']));
+  // Chromium's sandbox cannot run as root; as anyone else it stays on.
+  if (process.getuid() === 0) flags.push('--no-sandbox');
+  return chromium.launch({ executablePath: chromiumPath, headless: true, args: flags });
+}
 
-let failed = false;
-try {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 });
+// A browser context as a device: its window, pixel ratio and touch screen.
+async function device(browser, bridge, { width, height, scale = 1, touch = false }) {
+  const context = await browser.newContext({
+    viewport: { width, height },
+    deviceScaleFactor: scale,
+    hasTouch: touch,
+    isMobile: touch,
+  });
+  context.address = bridge.address;
+  return context;
+}
+
+// Where the screen, the key bar and the stage are, in CSS pixels.
+function layout(page) {
+  return page.evaluate(() => {
+    const box = (selector) => {
+      const { left, top, right, bottom, width, height } = document.querySelector(selector).getBoundingClientRect();
+      return { left, top, right, bottom, width, height };
+    };
+    const stage = document.getElementById('stage');
+    return {
+      screen: box('.xterm-screen'),
+      bar: box('#bar'),
+      pans: stage.scrollWidth > stage.clientWidth + 1,
+      turnNotice: !document.getElementById('turn').hidden,
+      window: { width: innerWidth, height: innerHeight },
+      zoom: window.visualViewport.scale,
+      renderer: window.page.renderer(),
+    };
+  });
+}
+
+// The WebGL renderer takes over from the DOM one once the first screen is
+// drawn.
+function drawnWith(page, renderer) {
+  return eventually(() => page.evaluate((expected) => window.page.renderer() === expected, renderer));
+}
+
+function focusedOnTerminal(page) {
+  return page.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea') ?? false);
+}
+
+// Whether the cursor's cell lies in the part of the stage the player sees.
+function cursorInView(page) {
+  return page.evaluate(() => {
+    const mark = document.getElementById('cursor-mark').getBoundingClientRect();
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    const view = window.visualViewport;
+    return mark.top >= Math.max(stage.top, view.offsetTop) - 1 && mark.bottom <= Math.min(stage.bottom, view.offsetTop + view.height) + 1
+      && mark.left >= Math.max(stage.left, view.offsetLeft) - 1 && mark.right <= Math.min(stage.right, view.offsetLeft + view.width) + 1;
+  });
+}
+
+// A finger dragged across the page by `dx` CSS pixels.
+async function drag(page, x, y, dx) {
+  const touch = await page.context().newCDPSession(page);
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+  for (let step = 1; step <= 10; ++step) {
+    await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + (dx * step) / 10, y }] });
+  }
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await touch.detach();
+}
+
+async function pressButton(page, key, how) {
+  const button = page.locator(`#bar button[data-key="${key}"]`);
+  if (how === 'tap') {
+    const box = await button.boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  } else {
+    await button.click();
+  }
+}
+
+async function promptLine(page, prompt) {
+  const rows = await screenRows(page);
+  return rows.findLast((row) => row.startsWith(prompt)) ?? null;
+}
+
+// Typed keys reach the line at `prompt`: a table of steps, each a way of
+// typing and the line that shows after it.
+async function typedLines(page, prompt, steps) {
+  for (const [keys, expected, what] of steps) {
+    await keys();
+    // Rows are read without their trailing blanks.
+    const line = () => promptLine(page, prompt.trimEnd());
+    const arrived = await eventually(async () => (await line()) === `${prompt}${expected}`.trimEnd());
+    check(arrived, `${what}${arrived ? '' : ` (the line shows "${await line()}")`}`);
+  }
+}
+
+// The pictures the renderer draws: box lines that join, the PC's colours and
+// blinking. The same checks hold for the WebGL renderer and the DOM one.
+async function checkPictures(browser, renderer) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
   const decoder = await context.newPage();
+  const openedAt = Date.now();
   const page = await openGame(context);
-
-  // From the title to the first menu, then into the instructions.
+  await waitForText(page, '(Press Return To Continue)');
+  console.log(`(the title was on the screen ${Date.now() - openedAt} ms after the page was asked for)`);
+  check(await drawnWith(page, renderer), `the page draws with the ${renderer} renderer`);
   await toFirstMenu(page);
   const size = await page.evaluate(() => [window.terminal.cols, window.terminal.rows]);
   check(size[0] === 80 && size[1] === 25, 'the terminal has 80 by 25 cells');
-  const menu = await grab(page, decoder, 'browser-first-menu.png');
+  const menu = await grab(page, decoder, shot(`${renderer}-first-menu.png`));
   const rows = await screenRows(page);
   const boxTop = rows.findIndex((row) => row.includes('╔══════════════════╦'));
   const boxLeft = rows[boxTop].indexOf('╔');
   const firstJoint = rows[boxTop].indexOf('╦');
+  const boxRight = rows[boxTop].lastIndexOf('╗');
   const boxBottom = rows.findIndex((row) => row.includes('╚══════════════════╩'));
   check(boxTop > 0 && boxBottom > boxTop + 2, 'the first menu draws its box');
   check(
     horizontalLineJoins(menu, boxTop, boxLeft + 1, firstJoint - 1, lightCyan),
     'the box\'s top line is one unbroken line across its cells',
   );
-  check(
-    verticalLineJoins(menu, boxLeft, boxTop + 1, boxBottom - 1, lightCyan),
-    'the box\'s left side is one unbroken line down its rows',
-  );
+  for (const [column, side] of [[boxLeft, 'left'], [boxRight, 'right']]) {
+    check(verticalLineJoins(menu, column, boxTop + 1, boxBottom - 1, lightCyan), `the box's ${side} side is one unbroken line down its rows`);
+  }
   check(menu.count(lightCyan, boxLeft, boxTop, boxLeft + 60, boxBottom) > 500, 'the box is light cyan (colour 11)');
   check(menu.count(lightGreen, 32, 0, 48, 4) > 200, 'the title box is light green (colour 10)');
   check(menu.count(black, 0, 20, 79, 24, 0) === menu.count(null, 0, 20, 79, 24), 'the empty rows are black');
@@ -255,7 +366,7 @@ try {
   await page.keyboard.type('i');
   await page.keyboard.press('Enter');
   await waitForText(page, 'The instructions for this game is easy.');
-  const instructions = await grab(page, decoder, 'browser-instructions.png');
+  const instructions = await grab(page, decoder, shot(`${renderer}-instructions.png`));
   check(instructions.count(lightGrey, 0, 4, 79, 8) > 500, 'the instructions are light grey (colour 7)');
   // "(Press Any Key To Continue)" is in colour 19: cyan, blinking.
   const prompt = (await screenRows(page)).findIndex((row) => row.includes('(Press Any Key To Continue)'));
@@ -266,38 +377,8 @@ try {
     return seen.size === 2;
   });
   check(seen.has('shown') && seen.has('hidden'), 'the blinking prompt is cyan half of the time and black the other half');
-
-  // Keys as a PC keyboard gives them, at the first menu's typed line.
   await page.keyboard.press('Space');
   await waitForText(page, 'Well:)');
-  const promptRow = (await screenRows(page)).findIndex((row) => row.startsWith('Well:)'));
-  const typed = async (keys, expected, what) => {
-    await keys();
-    const arrived = await eventually(async () => (await rowText(page, promptRow)) === `Well:)${expected}`);
-    check(arrived, `${what}${arrived ? '' : ` (the line shows "${await rowText(page, promptRow)}")`}`);
-  };
-  await typed(() => page.keyboard.insertText('Ω'), 'Ω', 'typed UTF-8 "Ω" arrives as Ω');
-  await typed(() => page.keyboard.press('Backspace'), '', 'Backspace erases it');
-  await typed(() => page.keyboard.insertText('Σƒ'), 'Σƒ', 'pasted "Σƒ" arrives whole');
-  await typed(() => page.keyboard.press('Escape'), '', 'Esc erases the line');
-  await typed(
-    async () => {
-      for (const digit of '234') await page.keyboard.press(`Alt+${digit}`);
-    },
-    'Ω',
-    'Alt plus 2, 3, 4 types Ω',
-  );
-  await typed(
-    async () => {
-      await page.keyboard.press('Escape');
-      await page.keyboard.type('ac');
-      await page.keyboard.press('ArrowLeft');
-      await page.keyboard.type('b');
-    },
-    'abc',
-    'the arrows move within the line',
-  );
-  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
 
   // The sixteen colours as the game sends them in UTF-8 (SGR 30-37, 90-97),
   // drawn as blocks into the page's terminal.
@@ -309,39 +390,506 @@ try {
     return new Promise((resolve) => window.terminal.write(chart, resolve));
   });
   await new Promise((resolve) => setTimeout(resolve, 100));
-  const chart = await grab(page, decoder, 'browser-palette.png');
+  const chart = await grab(page, decoder, shot(`${renderer}-palette.png`));
   const wrong = palette.filter((hex, index) => !near(chart.pixel((index * 4 + 1.5) * chart.cellWidth, chart.cellHeight / 2), rgb(hex), 2));
   check(wrong.length === 0, `the sixteen colours are the PC palette, colour 6 brown ${wrong.join(' ')}`);
+  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
 
-  // Several tabs at once, one past the limit, and tabs closed mid-game.
-  const others = [];
-  for (let tab = 1; tab < gameLimit; ++tab) {
-    const other = await openGame(context);
-    await toFirstMenu(other);
-    others.push(other);
+  // The first screen of a page opened in a browser already running, as a
+  // figure to read: the title box drawn by the renderer.
+  await page.close();
+  const again = await context.newPage();
+  const askedAt = Date.now();
+  await again.goto(bridge.address);
+  await waitForText(again, '(Press Return To Continue)');
+  console.log(`(${renderer}: a page opened in a running browser had its title ${Date.now() - askedAt} ms after it was asked for)`);
+  await context.close();
+}
+
+function words(text) {
+  return text.replace(/\s+/g, ' ').trim();
+}
+
+// The paragraphs and list items of the README's "How to play" as plain text,
+// which the page's help must show: Markdown's marks removed.
+function readmeHelp() {
+  const readme = readFileSync(new URL('../README.md', import.meta.url), 'utf8');
+  const section = readme.split(/^## How to play\n/m)[1].split(/^#{1,2} /m)[0];
+  return section
+    .split(/\n\s*\n|\n(?=\s*[-*] )/)
+    .map((block) => words(block.replace(/^\s*[-*] /, '').replace(/[`*_]/g, '').replace(/\[([^\]]*)\]\([^)]*\)/g, '$1')))
+    .filter(Boolean);
+}
+
+// Keys as a PC keyboard gives them, and the key bar clicked with a mouse,
+// at the first menu's typed line.
+async function checkKeyboard(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const page = await openGame(context);
+  await toFirstMenu(page);
+  const keyboard = page.keyboard;
+  await typedLines(page, 'Well:)', [
+    [() => keyboard.insertText('Ω'), 'Ω', 'typed UTF-8 "Ω" arrives as Ω'],
+    [() => keyboard.press('Backspace'), '', 'Backspace erases it'],
+    [() => keyboard.insertText('Σƒ'), 'Σƒ', 'pasted "Σƒ" arrives whole'],
+    [() => keyboard.press('Escape'), '', 'Esc erases the line'],
+    [async () => { for (const digit of '234') await keyboard.press(`Alt+${digit}`); }, 'Ω', 'Alt plus 2, 3, 4 types Ω'],
+    [async () => { await keyboard.press('Escape'); await keyboard.type('ac'); await keyboard.press('ArrowLeft'); await keyboard.type('b'); },
+      'abc', 'the arrows move within the line'],
+    [() => pressButton(page, 'escape', 'click'), '', 'the key bar\'s Esc, clicked, erases the line'],
+    [async () => { for (const key of ['florin', 'space', 'sigma', 'omega']) await pressButton(page, key, 'click'); },
+      'ƒ ΣΩ', 'the key bar\'s ƒ, Space, Σ and Ω, clicked, type "ƒ ΣΩ"'],
+    [() => pressButton(page, 'backspace', 'click'), 'ƒ Σ', 'the key bar\'s Backspace erases the last'],
+    [() => keyboard.type('x'), 'ƒ Σx', 'typing goes on in the terminal after the buttons'],
+  ]);
+  check(await focusedOnTerminal(page), 'clicking the key bar leaves the focus on the terminal');
+
+  // How to play, made from the README, beside the screen and covering none of it.
+  await page.locator('#help-button').click();
+  const said = readmeHelp();
+  const helpText = async () => words(await page.locator('#help').innerText());
+  await eventually(async () => (await helpText()).includes(said[0]));
+  const help = await helpText();
+  const missing = said.filter((block) => !help.includes(block));
+  check(said.length > 2 && help.startsWith('How to play') && missing.length === 0,
+    `the help says what the README's "How to play" says, every paragraph and item of it ${missing.join(' | ')}`);
+  const helpBox = await page.locator('#help').boundingBox();
+  const withHelp = await layout(page);
+  check(withHelp.screen.right <= helpBox.x + 1 && !withHelp.pans, 'the help sits beside the whole screen, covering none of it');
+  await page.screenshot({ path: shot('desktop-help.png') });
+  check(await focusedOnTerminal(page), 'opening the help leaves the focus on the terminal');
+  await page.locator('#help-button').click();
+  check(await page.locator('#help').isHidden(), 'the help button closes the help again');
+
+  // Every resize fits the screen again, the browser's own full screen included.
+  for (const [width, height] of [[800, 500], [1600, 1000]]) {
+    await page.setViewportSize({ width, height });
+    const fits = await eventually(async () => {
+      const { screen, bar } = await layout(page);
+      return screen.bottom <= bar.top + 1 && screen.right <= width && screen.width >= width * 0.9;
+    });
+    check(fits, `at ${width}x${height} the screen is fitted again to the window`);
+  }
+  const fullScreen = page.locator('#fullscreen');
+  check(await fullScreen.isVisible(), 'a desktop browser gets the full-screen button');
+  await fullScreen.click();
+  check(await eventually(() => page.evaluate(() => document.fullscreenElement !== null)), 'the full-screen button makes the page full screen');
+  await fullScreen.click();
+  check(await eventually(() => page.evaluate(() => document.fullscreenElement === null)), 'and back');
+  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
+  await context.close();
+}
+
+// Each device as a player holds it: the screen's cells legible, the whole
+// screen in view where it can be, and the key bar under it.
+const devices = [
+  { name: 'phone-sideways', width: 844, height: 390, scale: 3, touch: true, fillsWidth: true, smallestCell: 12 },
+  { name: 'phone-upright', width: 390, height: 844, scale: 3, touch: true, pans: true, smallestCell: 12 },
+  { name: 'tablet-sideways', width: 1180, height: 820, scale: 2, touch: true, fillsWidth: true, smallestCell: 20 },
+  { name: 'tablet-upright', width: 820, height: 1180, scale: 2, touch: true, fillsWidth: true, smallestCell: 16 },
+  { name: 'desktop', width: 1280, height: 800, scale: 1, fillsWidth: true, smallestCell: 24 },
+];
+
+// Headless Chromium leaves an emulated pixel ratio out of the sizes it
+// reports in device pixels (ResizeObserver's device-pixel-content-box), by
+// which the WebGL renderer sizes its canvas: WebGL is seen at one pixel a CSS
+// pixel, the DOM renderer at the device's own ratio.
+function forRenderer(sizes, renderer) {
+  return renderer === 'webgl' ? { ...sizes, scale: 1 } : sizes;
+}
+
+async function checkDevices(browser, renderer) {
+  const bridge = await startBridge(1);
+  const decoder = await (await browser.newContext()).newPage();
+  for (const deviceSizes of devices) {
+    const sizes = forRenderer(deviceSizes, renderer);
+    const context = await device(browser, bridge, sizes);
+    const page = await openGame(context);
+    await toFirstMenu(page);
+    check(await drawnWith(page, renderer), `${sizes.name}: the page draws with the ${renderer} renderer`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const { screen, bar, pans, turnNotice } = await layout(page);
+    await page.screenshot({ path: shot(`${sizes.name}-${renderer}.png`) });
+    const what = `${sizes.name} (${sizes.width}x${sizes.height}, ${renderer})`;
+    // The cells are drawn where the terminal has them, at the device's
+    // pixels (a screen wider than the window is seen only in part).
+    if (!sizes.pans) {
+      const picture = await grab(page, decoder);
+      const rows = await screenRows(page);
+      const boxTop = rows.findIndex((row) => row.includes('╔══════════════════╦'));
+      const boxLeft = rows[boxTop].indexOf('╔');
+      check(picture.width >= screen.width * sizes.scale - 1 && horizontalLineJoins(picture, boxTop, boxLeft + 1, boxLeft + 18, lightCyan)
+        && picture.count(lightGreen, 32, 0, 48, 4) > 200, `${what}: the first menu's box and title are drawn whole, lines joined`);
+    }
+    const cell = screen.height / 25;
+    console.log(`(${what}: cells of ${(screen.width / 80).toFixed(1)} by ${cell.toFixed(1)} px)`);
+    check(cell >= sizes.smallestCell, `${what}: the cells are ${sizes.smallestCell} px high or more`);
+    check(bar.bottom <= sizes.height + 1 && bar.top >= 0, `${what}: the key bar is in view`);
+    if (sizes.pans) {
+      check(pans && turnNotice, `${what}: the screen is drawn legible to be panned, and the page says to turn the phone`);
+      await drag(page, sizes.width * 0.8, sizes.height / 2, -sizes.width / 3);
+      // Until the fling after the finger has come to rest.
+      const panned = await eventually(() => page.evaluate(async () => {
+        const stage = document.getElementById('stage');
+        const before = stage.scrollLeft;
+        await new Promise((resolve) => setTimeout(resolve, 150));
+        return stage.scrollLeft > 50 && stage.scrollLeft === before;
+      }));
+      check(panned && !(await cursorInView(page)), `${what}: a finger pans the screen, here away from the cursor`);
+      check((await layout(page)).zoom === 1, `${what}: and nothing zooms`);
+      await page.keyboard.insertText('x');
+      check(await eventually(() => cursorInView(page)), `${what}: typing brings the cursor back into view`);
+    } else {
+      check(!pans && !turnNotice && screen.top >= 0 && screen.bottom <= bar.top + 1 && screen.left >= 0 && screen.right <= sizes.width + 1,
+        `${what}: the whole screen is in view above the key bar`);
+    }
+    if (sizes.fillsWidth && sizes.width / sizes.height > 1.7) {
+      // Cells are whole device pixels wide, so up to a pixel a column is left.
+      check(screen.width >= sizes.width - 80, `${what}: the screen fills the width (${Math.round(screen.width)} px)`);
+    }
+    check(page.errors.length === 0, `${what}: the page reports no errors ${page.errors.join('; ')}`);
+    await context.close();
+  }
+}
+
+// A phone held sideways, played by touch alone: a tap raises the keyboard,
+// whose text, Enter and Backspace reach the game, and the key bar's buttons
+// make a character's way to the main menu's Ω.
+async function checkTouch(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, forRenderer(devices[0], 'webgl'));
+  // A phone whose browser has no full screen for a page, as on iPhones.
+  await context.addInitScript(() => Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false }));
+  const page = await openGame(context);
+  await waitForText(page, '(Press Return To Continue)');
+  check(await page.locator('#fullscreen').isHidden(), 'a browser without full screen for a page gets no full-screen button');
+  await page.evaluate(() => document.activeElement?.blur());
+  const screenBox = await page.locator('.xterm-screen').boundingBox();
+  await page.touchscreen.tap(screenBox.x + screenBox.width / 2, screenBox.y + screenBox.height / 2);
+  check(await focusedOnTerminal(page), 'a tap on the screen gives the terminal the focus, which raises a phone\'s keyboard');
+  const fontSize = await page.evaluate(() => parseFloat(getComputedStyle(document.activeElement).fontSize));
+  check(fontSize >= 16, `the terminal's text field is ${fontSize} px, so that a phone does not zoom into it`);
+
+  const tap = (key) => pressButton(page, key, 'tap');
+  await tap('enter');
+  await waitForText(page, 'Well:)');
+  // The phone's keyboard sends text as input, not as key presses.
+  await typedLines(page, 'Well:)', [
+    [() => page.keyboard.insertText('x'), 'x', 'text from the phone\'s keyboard arrives'],
+    [() => page.keyboard.press('Backspace'), '', 'the phone\'s keyboard\'s Backspace erases it'],
+    [() => page.keyboard.insertText('N'), 'N', 'and the N for a new player arrives'],
+  ]);
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'Are you (M/F)?');
+  await page.keyboard.insertText('m');
+  await waitForText(page, 'What is your name:');
+  await page.keyboard.insertText('Tapper');
+  await tap('enter');
+  await waitForText(page, 'Well.... (Y/N)?');
+  await page.keyboard.insertText('y');
+  await waitForText(page, 'What is your password:');
+  await page.keyboard.insertText('pin');
+  await tap('enter');
+  await waitForText(page, 'Could you repeat that:');
+  await page.keyboard.insertText('pin');
+  await tap('enter');
+  await waitForText(page, '<Press any key to Continue>');
+  await tap('space');
+  await waitForText(page, '[N]ag The Master');
+  await typedLines(page, 'Well:) ', [
+    [async () => { for (const key of ['sigma', 'space', 'florin']) await tap(key); }, 'Σ ƒ', 'the key bar\'s Σ, Space and ƒ, tapped, type "Σ ƒ"'],
+    [() => tap('backspace'), 'Σ ', 'the key bar\'s Backspace, tapped, erases the last'],
+    [() => tap('escape'), '', 'the key bar\'s Esc, tapped, erases the line'],
+    [() => tap('omega'), 'Ω', 'the key bar\'s Ω, tapped, types Ω'],
+  ]);
+  await tap('enter');
+  check(await shows(page, "You aren't strong enough to face god!!!"), 'Ω and Enter from the key bar reach God\'s refusal at level 1');
+  check(await focusedOnTerminal(page), 'tapping the key bar leaves the focus on the terminal');
+  const { zoom } = await layout(page);
+  check(zoom === 1, 'nothing zoomed the page while playing by touch');
+  await page.screenshot({ path: shot('phone-sideways-god.png') });
+
+  // A phone's keyboard that takes the lower part of the window (as browsers
+  // that shrink the page for it do) leaves the typed row in view, legible.
+  await page.keyboard.insertText('x');
+  await page.setViewportSize({ width: 844, height: 170 });
+  check(await eventually(() => cursorInView(page)), 'with the keyboard up the row with the cursor is in view');
+  const { screen } = await layout(page);
+  check(screen.height / 25 >= 12, `and its cells stay legible (${(screen.height / 25).toFixed(1)} px high)`);
+  await page.screenshot({ path: shot('phone-sideways-keyboard-up.png') });
+
+  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
+  await context.close();
+}
+
+// A game that ends offers another: Enter or the button starts it, without a
+// reload.
+async function checkPlayAgain(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const page = await openGame(context);
+  for (const how of ['Enter', 'the button']) {
+    await toFirstMenu(page);
+    await page.keyboard.type('q');
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Are you sure (Y/N)?');
+    await page.keyboard.type('y');
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'The game is over. Press Enter for a new game.');
+    check(await page.locator('#again').isVisible(), 'an ended game offers a new game');
+    await page.screenshot({ path: shot('game-over.png') });
+    if (how === 'Enter') await page.keyboard.press('Enter');
+    else await page.locator('#again').click();
+    await waitForText(page, '(Press Return To Continue)');
+    check(await page.locator('#again').isHidden(), `${how} starts a new game on the same page`);
+  }
+  check(await focusedOnTerminal(page), 'the new game has the focus');
+  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
+  await context.close();
+}
+
+// Pages past the game limit wait in line, first come first served, at no
+// game's cost; a page whose turn comes gets its game at once on the same
+// connection, and one past the queue's own cap tries again by itself.
+async function checkQueue(browser) {
+  const bridge = await startBridge(1, { KNUCKLEBOONDOCK_WEB_QUEUE: '2' });
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const first = await openGame(context);
+  await toFirstMenu(first);
+  const waiting = [];
+  for (const place of ['next', 'number 2']) {
+    const page = await openGame(context);
+    check(await shows(page, `You are ${place} in line`), `a page past the limit waits in line, ${place}`);
+    waiting.push(page);
+  }
+  check(gamesOf(bridge.pid) === 1, 'the waiting pages start no game');
+  const late = await openGame(context);
+  check(await shows(late, 'Every game is in use. Trying again in'), 'a page past the queue\'s cap says it will try again by itself');
+
+  await first.keyboard.type('q');
+  await first.keyboard.press('Enter');
+  await waitForText(first, 'Are you sure (Y/N)?');
+  await first.keyboard.type('y');
+  const quitAt = Date.now();
+  await first.keyboard.press('Enter');
+  check(await shows(waiting[0], '(Press Return To Continue)', 1000), 'when the game ends the next page gets the title within a second');
+  console.log(`(the next page had the title ${Date.now() - quitAt} ms after the quit)`);
+  check(waiting[0].sockets === 1, 'on the connection it waited on, without a reload');
+  check(await shows(waiting[1], 'You are next in line'), 'the page behind it moves up');
+  await waiting[0].screenshot({ path: shot('queue-turn.png') });
+  await waiting[1].screenshot({ path: shot('queue-waiting.png') });
+
+  await waiting[0].close();
+  check(await shows(waiting[1], '(Press Return To Continue)'), 'and gets the next game');
+  check(await shows(late, 'You are next in line', 4 * patience), 'the page turned away comes back into line by itself');
+  check(late.sockets > 1, 'on a connection of its own');
+  await waiting[1].close();
+  check(await shows(late, '(Press Return To Continue)'), 'and gets its game in turn');
+  await context.close();
+}
+
+// The page's side of the protocol against a stand-in for the bridge: what
+// it shows for each way a game ends, what it sends for each key of the key
+// bar, that text and binary messages are never taken for each other, and how
+// long it waits before trying again.
+const title = Buffer.from('\x1b[2J\x1b[H\x1b[92mA stand-in game\r\n');
+async function standIn(context, script) {
+  const page = await context.newPage();
+  page.connections = [];
+  page.received = [];
+  await page.routeWebSocket(/\/play$/, (socket) => {
+    page.connections.push(socket);
+    socket.onMessage((message) => page.received.push(message));
+    script(socket, page.connections.length);
+  });
+  await page.goto(context.address);
+  return page;
+}
+
+async function checkProtocol(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const ended = (reason) => JSON.stringify({ type: 'ended', reason });
+  // What the bridge sends, the close code, what the page says and what the
+  // button then offers: a new game for the player to ask for, or a retry the
+  // page makes by itself.
+  const endings = [
+    [[ended('game')], 1000, 'The game is over. Press Enter for a new game.', 'New game'],
+    [[ended('idle')], 1000, 'The game has ended: no key came for too long. Press Enter for a new game.', 'New game'],
+    [[ended('error')], 1000, 'The game could not go on. Press Enter for a new game.', 'New game'],
+    [[], 1000, 'The game is over. Press Enter for a new game.', 'New game'],
+    [[], 1008, 'Too many games from your address. Press Enter for a new game.', 'New game'],
+    [[], 1009, 'The game has ended: too much was sent at once. Press Enter for a new game.', 'New game'],
+    [[ended('stopping')], 1001, 'The server is stopping. Trying again in', 'Try now'],
+    [[], 1013, 'Every game is in use. Trying again in', 'Try now'],
+    [[], 1011, 'The connection to the game was lost. Trying again in', 'Try now'],
+  ];
+  const pages = [];
+  for (const [messages, code] of endings) {
+    pages.push(await standIn(context, (socket, connection) => {
+      if (connection > 1) return;
+      socket.send(JSON.stringify({ type: 'started' }));
+      socket.send(title);
+      for (const message of messages) socket.send(message);
+      socket.close({ code, reason: 'A reason the page does not show' });
+    }));
+  }
+  for (const [index, [messages, code, words, offered]] of endings.entries()) {
+    const page = pages[index];
+    const what = `${messages.join(' ') || 'no word'} and close code ${code}`;
+    check(await shows(page, words), `${what}: the page says "${words}"`);
+    check((await page.locator('#again').innerText()) === offered, `${what}: and offers "${offered}"`);
+  }
+  // Retries come by themselves within 1.5 s; the others wait for the player.
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  for (const [index, [, code, , offered]] of endings.entries()) {
+    const tried = pages[index].connections.length > 1;
+    check(tried === (offered === 'Try now'), `close code ${code}: the page ${tried ? 'tried again by itself' : 'waits for the player'}`);
+  }
+  const waitsForPlayer = pages[0];
+  await waitsForPlayer.keyboard.press('Enter');
+  check(await eventually(() => waitsForPlayer.connections.length === 2), 'Enter after an ended game asks for a new one');
+  for (const page of pages) await page.close();
+
+  // The key bar sends what a keyboard sends, as binary messages; the bridge's
+  // text is never drawn and its binary bytes are never read as its word.
+  const keys = await standIn(context, (socket) => {
+    socket.send(JSON.stringify({ type: 'started' }));
+    socket.send(title);
+    socket.send('{"type":"notice","text":"NOT FOR THE SCREEN"}');
+    socket.send('NOT FOR THE SCREEN EITHER');
+    socket.send(Buffer.from('{"type":"queued","place":7}\r\n'));
+  });
+  check(await shows(keys, '{"type":"queued","place":7}'), 'binary bytes are the game\'s, drawn even when they look like JSON');
+  const rows = (await screenRows(keys)).join('\n');
+  check(!rows.includes('NOT FOR THE SCREEN') && !rows.includes('in line'), 'text messages are never drawn, binary ones never obeyed');
+  const expected = [
+    ['enter', [0x0d]], ['escape', [0x1b]], ['backspace', [0x7f]], ['space', [0x20]],
+    ['omega', [0xce, 0xa9]], ['sigma', [0xce, 0xa3]], ['florin', [0xc6, 0x92]],
+  ];
+  for (const [key, bytes] of expected) {
+    keys.received.length = 0;
+    await pressButton(keys, key, 'click');
+    const arrived = await eventually(async () => keys.received.length === 1);
+    const message = keys.received[0];
+    check(arrived && Buffer.isBuffer(message) && message.equals(Buffer.from(bytes)),
+      `the key bar's ${key} sends ${Buffer.from(bytes).toString('hex')} as a binary message${arrived ? '' : ' (nothing came)'}`);
+  }
+  for (const [typed, key] of [['Ω', 'omega'], ['Σ', 'sigma'], ['ƒ', 'florin']]) {
+    keys.received.length = 0;
+    await keys.keyboard.insertText(typed);
+    await eventually(async () => keys.received.length === 1);
+    const bytes = expected.find(([name]) => name === key)[1];
+    check(Buffer.from(bytes).equals(keys.received[0] ?? Buffer.alloc(0)), `typing ${typed} sends the same bytes as its button`);
+  }
+  await keys.close();
+
+  // Waits before trying again: 1, 2, 4 ... 30 s, each times 0.5 to 1.5, on
+  // the page's own clock, which the test runs forward. Each wait is from the
+  // close to the next connection, as the page's clock tells them.
+  const busy = await context.newPage();
+  await busy.clock.install();
+  busy.connections = [];
+  await busy.routeWebSocket(/\/play$/, (socket) => {
+    busy.connections.push(socket);
+    socket.close({ code: 1013, reason: 'Every game is in use' });
+  });
+  await busy.addInitScript(() => {
+    const Socket = window.WebSocket;
+    window.socketTimes = [];
+    window.WebSocket = class extends Socket {
+      constructor(...options) {
+        super(...options);
+        window.socketTimes.push(['open', Date.now()]);
+        this.addEventListener('close', () => window.socketTimes.push(['close', Date.now()]));
+      }
+    };
+  });
+  await busy.goto(bridge.address);
+  const tries = 8;
+  for (let step = 0; step < 200 && busy.connections.length < tries; ++step) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    await busy.clock.runFor(2000);
+  }
+  const times = await busy.evaluate(() => window.socketTimes);
+  const waits = [];
+  for (let at = 1; at + 1 < times.length; at += 2) {
+    if (times[at][0] === 'close' && times[at + 1][0] === 'open') waits.push(times[at + 1][1] - times[at][1]);
+  }
+  console.log(`(waits before trying again: ${waits.map((wait) => (wait / 1000).toFixed(1)).join(', ')} s)`);
+  check(waits.length >= tries - 1, `a page turned away with 1013 tries again by itself, ${waits.length} times here`);
+  const outside = waits.filter((wait, attempt) => {
+    const base = Math.min(30000, 1000 * 2 ** attempt);
+    return wait < base * 0.5 || wait > base * 1.5;
+  });
+  check(outside.length === 0, `each wait is 1, 2, 4 ... 30 s times 0.5 to 1.5 ${outside.join(' ')}`);
+  check(waits.at(-1) !== waits.at(-2), 'the waits are not all alike: they have a random part');
+  await busy.close();
+  await context.close();
+}
+
+// Several tabs at once, one past the limit, and tabs closed mid-game; the one
+// past the limit gets a game by itself once one is free, and a bridge that
+// stops leaves its pages trying again by themselves.
+async function checkTabs(browser) {
+  const bridge = await startBridge(gameLimit);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const tabs = [];
+  for (let tab = 0; tab < gameLimit; ++tab) {
+    const page = await openGame(context);
+    await toFirstMenu(page);
+    tabs.push(page);
   }
   check(gamesOf(bridge.pid) === gameLimit, `${gameLimit} tabs play ${gameLimit} games`);
-  const busy = await openGame(context);
-  await waitForText(busy, 'Every game is in use');
-  check(gamesOf(bridge.pid) === gameLimit, 'a tab past the limit is told to come back later and starts no game');
-  await busy.close();
+  const late = await openGame(context);
+  check(await shows(late, 'Every game is in use.'), 'a tab past the limit is told every game is in use');
+  check(gamesOf(bridge.pid) === gameLimit, 'and starts no game');
+  await tabs.pop().close();
+  check(await shows(late, '(Press Return To Continue)', 4 * patience), 'once a game is free the waiting tab gets it by itself');
+  tabs.push(late);
 
   const closedAt = Date.now();
-  for (const other of others) await other.close();
+  for (const page of tabs.slice(1)) await page.close();
   check(await eventually(async () => gamesOf(bridge.pid) === 1), 'closing tabs mid-game ends their games');
   console.log(`(their games were gone ${Date.now() - closedAt} ms after the tabs closed)`);
-  await page.close();
-  check(await eventually(async () => gamesOf(bridge.pid) === 0), 'closing the last tab leaves no game running');
+
+  bridge.kill('SIGTERM');
+  check((await bridge.exited) === 0, 'the bridge stops with status 0');
+  check(await shows(tabs[0], 'Trying again in'), 'a page whose bridge stopped says it tries again by itself');
+  await context.close();
+}
+
+let failed = false;
+const browsers = [];
+try {
+  const webgl = await launch('webgl');
+  browsers.push(webgl);
+  const dom = await launch('dom');
+  browsers.push(dom);
+  for (const [browser, renderer] of [[webgl, 'webgl'], [dom, 'dom']]) {
+    await checkPictures(browser, renderer);
+    await checkDevices(browser, renderer);
+  }
+  await checkKeyboard(webgl);
+  await checkTouch(webgl);
+  await checkPlayAgain(webgl);
+  await checkProtocol(webgl);
+  await checkQueue(webgl);
+  await checkTabs(webgl);
+  await new Promise((resolve) => setTimeout(resolve, 100));
 } catch (error) {
   console.log(error.stack || String(error));
   failed = true;
 } finally {
-  await browser.close();
-  bridge.kill('SIGTERM');
-  const code = await bridgeExit;
-  if (code !== 0) {
-    console.log(`failed: knuckleboondock-web ended with ${code}`);
-    failed = true;
+  for (const browser of browsers) await browser.close();
+  for (const bridge of bridges) {
+    if (bridge.exitCode === null) bridge.kill('SIGTERM');
+    const code = await bridge.exited;
+    if (code !== 0) {
+      console.log(`failed: knuckleboondock-web ended with ${code}`);
+      failed = true;
+    }
   }
   rmSync(directory, { recursive: true, force: true });
 }

@@ -56,15 +56,30 @@ std::vector<std::string> gameEnvironment() {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text = *entry;
-    if (text.starts_with("KNUCKLEBOONDOCK_") && !text.starts_with("KNUCKLEBOONDOCK_WEB_")) {
+    if (text.starts_with("KNUCKLEBOONDOCK_") && !text.starts_with("KNUCKLEBOONDOCK_WEB_") &&
+        !text.starts_with("KNUCKLEBOONDOCK_CHARSET=") && !text.starts_with("KNUCKLEBOONDOCK_IDLE_MINUTES=")) {
       environment.emplace_back(text);
     }
   }
+  // The charset of the page's terminal, and an idle limit unless the SysOp
+  // chose one, since a tab left open would otherwise hold its game for ever.
+  environment.emplace_back("KNUCKLEBOONDOCK_CHARSET=utf8");
+  const char* idle = std::getenv("KNUCKLEBOONDOCK_IDLE_MINUTES");
+  environment.emplace_back(std::string("KNUCKLEBOONDOCK_IDLE_MINUTES=") + (idle != nullptr && *idle != '\0' ? idle : "15"));
   environment.emplace_back("PATH=/usr/local/bin:/usr/bin:/bin");
   environment.emplace_back("LANG=C.UTF-8");
   // What xterm.js is.
   environment.emplace_back("TERM=xterm-256color");
   return environment;
+}
+
+// The value of `name` in an environment of "NAME=value" entries; null when
+// it has none.
+const char* lookUp(const std::vector<std::string>& environment, const char* name) {
+  const std::string prefix = std::string(name) + "=";
+  for (const std::string& entry : environment)
+    if (entry.starts_with(prefix)) return entry.c_str() + prefix.size();
+  return nullptr;
 }
 
 enum class Request { serve, help, version };
@@ -97,19 +112,13 @@ int main(int argc, char** argv) {
 
   kb::web::WebSettings settings;
   kb::Settings gameSettings;
+  // Every game gets this environment. The game's own settings are checked
+  // here, once, as a game will read them from it, so that a bad one stops
+  // the bridge instead of every game at its start.
+  const std::vector<std::string> environment = gameEnvironment();
   try {
     settings = kb::web::webSettings([](const char* name) { return std::getenv(name); });
-    // Every game gets this environment, with the charset of the page's
-    // terminal and an idle limit unless the SysOp chose one, since a tab
-    // left open would otherwise hold its game for ever. The game's own
-    // settings are checked here, once, so that a bad one stops the bridge
-    // instead of every game at its start.
-    ::setenv("KNUCKLEBOONDOCK_CHARSET", "utf8", 1);
-    ::setenv("KNUCKLEBOONDOCK_IDLE_MINUTES", "15", 0);
-    if (const char* idle = std::getenv("KNUCKLEBOONDOCK_IDLE_MINUTES"); idle && *idle == '\0') {
-      ::setenv("KNUCKLEBOONDOCK_IDLE_MINUTES", "15", 1);
-    }
-    gameSettings = kb::settingsFromEnvironment();
+    gameSettings = kb::readSettings([&environment](const char* name) { return lookUp(environment, name); });
   } catch (const kb::SettingError& bad) {
     std::fprintf(stderr, "knuckleboondock-web: %s\n", bad.message.c_str());
     return 2;
@@ -127,7 +136,7 @@ int main(int argc, char** argv) {
     options.hosts = settings.hosts;
     options.proxies = settings.proxies;
     options.idleLimit = gameSettings.idleLimit;
-    options.launch = {here / "knuckleboondock", settings.directory, gameEnvironment()};
+    options.launch = {here / "knuckleboondock", settings.directory, environment};
     if (::access(options.launch.program.c_str(), X_OK) != 0) {
       throw std::runtime_error("the game " + options.launch.program.string() + " is missing");
     }

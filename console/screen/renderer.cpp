@@ -26,6 +26,11 @@
 //   ESC [ r                  scroll region reset at the end
 //   ESC [ 0 m                colours reset at the end
 //   ESC [ ? 25 h             cursor shown at the end
+//   ESC 7 ESC [ 25 ; 1 H ESC [ 0 ; 1 ; 33 ; 40 m <text> ESC [ K ESC 8
+//                            a notice in bright yellow on row 25 (the idle
+//                            warning), the cursor and colour saved before it
+//                            and restored after; blanks to column 80 in place
+//                            of ESC [ K on a terminal whose erase is not black
 //
 // and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
 // The POSIX terminal puts ESC [ ? 1036 ; 1039 s and ESC [ ? 1036 ; 1039 h
@@ -463,6 +468,20 @@ void Renderer::render(const ScreenModel& model) {
   scrolls_ = model.scrollsSinceClear();
   shown_ = best->picture();
   if (!best->bytes().empty()) terminal_.write(best->bytes());
+}
+
+void Renderer::showBottomLine(std::string_view text) {
+  std::string out = "\x1b" "7\x1b[25;1H\x1b[0;1;33;40m";
+  out += text;
+  // The rest of the row is erased where the erase paints it black, and
+  // printed over with blanks where it would not.
+  if (erase_ == BackgroundErase::currentColour) {
+    out += "\x1b[K";
+  } else {
+    out.append(static_cast<std::size_t>(columns) - std::min(text.size(), static_cast<std::size_t>(columns)), ' ');
+  }
+  out += "\x1b" "8";
+  terminal_.write(out);
 }
 
 void Renderer::finish(const ScreenModel& model) {

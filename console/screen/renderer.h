@@ -41,6 +41,11 @@ class Renderer {
   // modes are reset and the cursor is left at the start of the line below the
   // cursor's line (or on it, when the cursor is in column 1).
   void finish(const ScreenModel& model);
+  // A line of ASCII text on the terminal's row 25, outside the game's
+  // picture, with the cursor and colour saved and restored around it, so
+  // that a line being typed goes on where it was. A 24-row terminal shows it
+  // on row 24 until the next repaint, which resized() asks for.
+  void showBottomLine(std::string_view text);
 
  private:
   bool fits() const;

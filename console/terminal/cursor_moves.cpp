@@ -93,39 +93,43 @@ std::string cursorPosition(int row, int column) {
   return out;
 }
 
-void moveCursor(std::string& out, std::optional<CursorPlace>& cursor, int row, int column, CellsInBetween& cells) {
-  if (cursor && *cursor == CursorPlace{row, column}) return;
-  // Relative moves only when strictly cheaper: a position is exact
-  // whatever the terminal made of what came before.
+namespace {
+
+// The cheapest relative move from the cursor to row, column; none when the
+// cursor is unknown or the cursor position itself is as cheap. Relative
+// moves only when strictly cheaper: a position is exact whatever the
+// terminal made of what came before.
+std::optional<Move> planMove(const std::optional<CursorPlace>& cursor, int row, int column,
+                             const CellsInBetween& cells) {
+  if (!cursor) return std::nullopt;
   std::optional<Move> best;
   int bestCost = cursorPositionCost(row, column);
-  if (cursor) {
-    const auto [fromRow, fromColumn] = *cursor;
-    const auto consider = [&](Vertical vertical, int verticalCost, int columnAfter) {
-      Move move{vertical, Horizontal::none, {}, verticalCost};
-      addHorizontal(move, cells, row, columnAfter, column);
-      if (move.cost < bestCost) {
-        best = move;
-        bestCost = move.cost;
-      }
-    };
-    if (row == fromRow) {
-      consider(Vertical::none, 0, fromColumn);
-    } else if (row > fromRow) {
-      // Line feeds only from column 1 (after a carriage return), so that a
-      // terminal that reads LF as CR LF agrees.
-      consider(Vertical::lineFeeds, (fromColumn == 1 ? 0 : 1) + row - fromRow, 1);
-      consider(Vertical::cursorDown, countedMoveCost(row - fromRow), fromColumn);
-    } else {
-      consider(Vertical::cursorUp, countedMoveCost(fromRow - row), fromColumn);
+  const auto [fromRow, fromColumn] = *cursor;
+  const auto consider = [&](Vertical vertical, int verticalCost, int columnAfter) {
+    Move move{vertical, Horizontal::none, {}, verticalCost};
+    addHorizontal(move, cells, row, columnAfter, column);
+    if (move.cost < bestCost) {
+      best = move;
+      bestCost = move.cost;
     }
+  };
+  if (row == fromRow) {
+    consider(Vertical::none, 0, fromColumn);
+  } else if (row > fromRow) {
+    // Line feeds only from column 1 (after a carriage return), so that a
+    // terminal that reads LF as CR LF agrees.
+    consider(Vertical::lineFeeds, (fromColumn == 1 ? 0 : 1) + row - fromRow, 1);
+    consider(Vertical::cursorDown, countedMoveCost(row - fromRow), fromColumn);
+  } else {
+    consider(Vertical::cursorUp, countedMoveCost(fromRow - row), fromColumn);
   }
-  if (!best) {
-    out += cursorPosition(row, column);
-    cursor = CursorPlace{row, column};
-    return;
-  }
-  switch (best->vertical) {
+  return best;
+}
+
+// Sends a planned move: the rows first, then along the row.
+void emitMove(std::string& out, std::optional<CursorPlace>& cursor, const Move& move, int row, int column,
+              CellsInBetween& cells) {
+  switch (move.vertical) {
     case Vertical::none:
       break;
     case Vertical::lineFeeds:
@@ -142,11 +146,11 @@ void moveCursor(std::string& out, std::optional<CursorPlace>& cursor, int row, i
       cursor->first = row;
       break;
   }
-  switch (best->horizontal) {
+  switch (move.horizontal) {
     case Horizontal::none:
       break;
     case Horizontal::forward:
-      goForward(out, cursor, row, column, best->forward.step, cells);
+      goForward(out, cursor, row, column, move.forward.step, cells);
       break;
     case Horizontal::backSpaces:
       out.append(static_cast<std::size_t>(cursor->second - column), '\b');
@@ -157,8 +161,19 @@ void moveCursor(std::string& out, std::optional<CursorPlace>& cursor, int row, i
     case Horizontal::carriageReturn:
       out += '\r';
       cursor = CursorPlace{row, 1};
-      goForward(out, cursor, row, column, best->forward.step, cells);
+      goForward(out, cursor, row, column, move.forward.step, cells);
       break;
+  }
+}
+
+}  // namespace
+
+void moveCursor(std::string& out, std::optional<CursorPlace>& cursor, int row, int column, CellsInBetween& cells) {
+  if (cursor && *cursor == CursorPlace{row, column}) return;
+  if (const std::optional<Move> move = planMove(cursor, row, column, cells)) {
+    emitMove(out, cursor, *move, row, column, cells);
+  } else {
+    out += cursorPosition(row, column);
   }
   cursor = CursorPlace{row, column};
 }

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/screen/cp437.h"
 #include "console/random.h"
+#include "console/screen/cp437.h"
+#include "console/screen/screen_model.h"
+#include "core/game.h"
 #include "core/game_state.h"
 #include "core/screen.h"
 #include "core/screen_context.h"
@@ -47,10 +49,36 @@ inline std::uint32_t stateGivingRolls(std::initializer_list<Roll> rolls) {
   throw std::logic_error("no generator state gives these rolls");
 }
 
+// The generator's state after `draws` more draws from `start`: what a screen
+// that rolls so many dice leaves behind.
+inline std::uint32_t stateAfterDraws(std::uint32_t start, int draws) {
+  Random random;
+  random.setState(start);
+  for (int draw = 0; draw < draws; ++draw) random.next();
+  return random.state();
+}
+
+// A player as after the title and character creation: the start values of a
+// run and a character of the given sex ("m", "M", "f" or "F") and name. A
+// test sets whatever else it needs on top.
+inline GameState character(const std::string& sex = "m", const std::string& name = {}) {
+  GameState state = startOfRun();
+  state.sexAnswer = sex;
+  state.sexCode = sex == "m" || sex == "M" ? 1.0f : 2.0f;
+  state.playerName = name;
+  return state;
+}
+
 class Session {
  public:
   explicit Session(Charset charset = Charset::utf8, BackgroundErase erase = BackgroundErase::currentColour)
-      : terminal(charset, TerminalSize{80, 25}, erase), console(terminal, clock), context{console, state, settings} {
+      : terminal(charset, TerminalSize{80, 25}, erase),
+        console(terminal, clock),
+        game(console, clock, settings),
+        dice(game.dice),
+        graphics(game.graphics),
+        state(game.state),
+        context(game.context) {
     settings.charset = charset;
     settings.backgroundErase = erase;
     terminal.keepTime(clock);
@@ -76,19 +104,16 @@ class Session {
     return *this;
   }
 
-  // The start values, as the title gives them, and a character of the given
-  // sex ("m", "M", "f" or "F"). The title stays on the screen.
+  // The start values and a character of the given sex, as character() has
+  // them, on a blank screen.
   Session& startWithCharacter(const std::string& sex = "m") {
-    line("");
-    run(Screen::titleScreen);
-    state.sexAnswer = sex;
-    state.sexCode = sex == "m" || sex == "M" ? 1.0f : 2.0f;
+    state = character(sex);
     return *this;
   }
 
   // The next rolls of the generator come up as given.
   Session& rigRolls(std::initializer_list<Roll> rolls) {
-    console.random().setState(stateGivingRolls(rolls));
+    dice.generator().setState(stateGivingRolls(rolls));
     return *this;
   }
 
@@ -138,9 +163,12 @@ class Session {
   FixedClock clock;
   FakeTerminal terminal;
   Console console;
-  GameState state;
   Settings settings;
-  ScreenContext context;
+  Game game;
+  Dice& dice;
+  GraphicsMode& graphics;
+  GameState& state;
+  ScreenContext& context;
   bool ended = false;
   bool ranDry = false;
   std::optional<Screen> last;

@@ -63,15 +63,9 @@ Screen armoryMenu(ScreenContext& context) {
   printLines(console, {"[L]ist Weapons", "[B]uy Weapon", "[S]lack off and leave"});
   console.printLine();
   console.setColor(7);
-  const std::string answer = console.inputText("Well:)");
-
-  const MenuChoice* choice = findAnswer<MenuChoice>(menuAnswers(), answer);
-  if (!choice) {
-    console.setColor(10);
-    console.printLine("No.");
-    console.waitAnyKey();
-    return Screen::armoryMenu;
-  }
+  const MenuChoice* choice =
+      ask<MenuChoice>(console, Reading::item, "Well:)", menuAnswers(), {.colour = 10, .line = "No."});
+  if (!choice) return Screen::armoryMenu;
   switch (*choice) {
     case MenuChoice::list: return Screen::weaponList;
     case MenuChoice::buy: return Screen::buyPrompt;
@@ -101,7 +95,8 @@ Screen weaponList(ScreenContext& context) {
 // before anything is looked up, and a number in range that is not whole is
 // turned away as well.
 Screen buyPrompt(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(2);
   console.printLine();

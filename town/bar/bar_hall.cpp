@@ -66,15 +66,9 @@ Screen barHall(ScreenContext& context) {
   console.setColor(7);
   printLines(console, menu);
   console.setColor(8);
-  const std::string answer = console.lineInput("Well:> ");
-
-  const HallChoice* choice = findAnswer<HallChoice>(hallAnswers(), answer);
-  if (!choice) {
-    console.setColor(12);
-    console.printLine("Invalid--answer");
-    console.waitAnyKey();
-    return Screen::barHall;
-  }
+  const HallChoice* choice =
+      ask<HallChoice>(console, Reading::line, "Well:> ", hallAnswers(), {.colour = 12, .line = "Invalid--answer"});
+  if (!choice) return Screen::barHall;
   switch (choice->action) {
     case Action::open: return choice->target;
     case Action::shitPants:

@@ -60,15 +60,9 @@ Screen bartenderScreen(ScreenContext& context) {
   printLines(console, {"[A]sk If You Can Touch His bald Head", "[S]crew it, I hate talking to him"});
   console.printLine();
   console.setColor(3);
-  const std::string answer = console.inputText("Well:> ");
-
-  const TalkChoice* choice = findAnswer<TalkChoice>(talkAnswers(), answer);
-  if (!choice) {
-    console.setColor(12);
-    console.printLine("Try again.");
-    console.waitAnyKey();
-    return Screen::bartenderScreen;
-  }
+  const TalkChoice* choice =
+      ask<TalkChoice>(console, Reading::item, "Well:> ", talkAnswers(), {.colour = 12, .line = "Try again."});
+  if (!choice) return Screen::bartenderScreen;
   switch (*choice) {
     case TalkChoice::askToTouch: return Screen::headRubScreen;
     case TalkChoice::leave: return Screen::barHall;
@@ -77,7 +71,8 @@ Screen bartenderScreen(ScreenContext& context) {
 }
 
 Screen headRubScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.printLine();
   console.setColor(2);
@@ -88,15 +83,8 @@ Screen headRubScreen(ScreenContext& context) {
                        "[S]crew You, I don't want to hear this garbage!!"});
   console.printLine();
   console.setColor(8);
-  const std::string answer = console.inputText("Well:> ");
-
-  const RubChoice* choice = findAnswer<RubChoice>(rubAnswers(), answer);
-  if (!choice) {
-    console.setColor(2);
-    console.printLine("No.");
-    console.waitAnyKey();
-    return Screen::headRubScreen;
-  }
+  const RubChoice* choice = ask<RubChoice>(console, Reading::item, "Well:> ", rubAnswers(), {.colour = 2, .line = "No."});
+  if (!choice) return Screen::headRubScreen;
   switch (*choice) {
     case RubChoice::learn:
       // The lesson is the end of the game at any level: no move is taught,

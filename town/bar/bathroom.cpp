@@ -123,14 +123,9 @@ Screen stall(Console& console, GameState& state, std::string_view wall, Screen s
   console.printLine();
   // The replies stay in the prompt's colour.
   console.setColor(12);
-  const std::string answer = console.inputText("Well:) ");
-
-  const StallAnswer* choice = findAnswer<StallAnswer>(wallAnswers(), answer);
-  if (!choice) {
-    console.printLine("Say something like take a shit or something.");
-    console.waitAnyKey();
-    return self;
-  }
+  const StallAnswer* choice = ask<StallAnswer>(console, Reading::item, "Well:) ", wallAnswers(),
+                                               {.line = "Say something like take a shit or something."});
+  if (!choice) return self;
   switch (*choice) {
     case StallAnswer::leave: return Screen::barHall;
     case StallAnswer::phrase:
@@ -159,14 +154,10 @@ Screen stallChooser(ScreenContext& context) {
   console.printLine("[Q]uit");
   console.printLine();
   console.setColor(10);
-  const std::string answer = console.inputText("Well:> ");
-
-  const StallChoice* choice = findAnswer<StallChoice>(stallAnswers(), answer);
-  if (!choice) {
-    // Gone at once: the redraw clears it without waiting for a key.
-    console.printLine("Sorry, try again.");
-    return Screen::stallChooser;
-  }
+  // A refusal is gone at once: the redraw clears it without waiting for a key.
+  const StallChoice* choice = ask<StallChoice>(console, Reading::item, "Well:> ", stallAnswers(),
+                                               {.line = "Sorry, try again.", .pause = Refusal::Pause::none});
+  if (!choice) return Screen::stallChooser;
   switch (*choice) {
     case StallChoice::first: return Screen::firstStall;
     case StallChoice::second: return Screen::secondStall;
@@ -189,7 +180,8 @@ Screen secondStall(ScreenContext& context) {
 }
 
 Screen zlapScene(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   console.setColor(7);
   if (state.sexCode == 2) {
@@ -207,16 +199,10 @@ Screen zlapScene(ScreenContext& context) {
   printLines(console, {"[S]lap It Around", "[R]econsider and Leave"});
   console.printLine();
   console.setColor(3);
-  const std::string answer = console.inputText("Well:> ");
-
-  const ZlapAnswer* choice = findAnswer<ZlapAnswer>(zlapAnswers(), answer);
-  if (!choice) {
-    // Back from the top, so the refusal test is made again.
-    console.setColor(5);
-    console.printLine("Sorry, try again stupid!");
-    console.waitAnyKey();
-    return Screen::zlapScene;
-  }
+  const ZlapAnswer* choice =
+      ask<ZlapAnswer>(console, Reading::item, "Well:> ", zlapAnswers(), {.colour = 5, .line = "Sorry, try again stupid!"});
+  // Back from the top, so the refusal test is made again.
+  if (!choice) return Screen::zlapScene;
   switch (*choice) {
     case ZlapAnswer::slap:
       console.setColor(11);

@@ -43,15 +43,8 @@ Screen foodMenu(ScreenContext& context) {
   console.printLine();
   // The dishes' lines stay in the prompt's colour.
   console.setColor(11);
-  const std::string answer = console.inputText("Well:) ");
-
-  const FoodChoice* choice = findAnswer<FoodChoice>(foodAnswers(), answer);
-  if (!choice) {
-    console.setColor(2);
-    console.printLine("No.");
-    console.waitAnyKey();
-    return Screen::foodMenu;
-  }
+  const FoodChoice* choice = ask<FoodChoice>(console, Reading::item, "Well:) ", foodAnswers(), {.colour = 2, .line = "No."});
+  if (!choice) return Screen::foodMenu;
   switch (choice->action) {
     case Action::eat:
       console.printLine(choice->taste);

@@ -33,7 +33,8 @@ const std::vector<Answer<SongChoice>>& sungAnswers() {
 
 // Whether he still sings is decided afresh on every entry.
 Screen songScreen(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   const bool songLeft = state.songsLeft != 0;
   console.clearScreen();
   console.setColor(2);
@@ -49,15 +50,9 @@ Screen songScreen(ScreenContext& context) {
   // The replies stay in the prompt's colour.
   console.setColor(10);
   console.printLine();
-  const std::string answer = console.inputText("Well:> ");
-
-  const SongChoice* choice = findAnswer<SongChoice>(songLeft ? songAnswers() : sungAnswers(), answer);
-  if (!choice) {
-    console.setColor(2);
-    console.printLine("No.");
-    console.waitAnyKey();
-    return Screen::songScreen;
-  }
+  const SongChoice* choice = ask<SongChoice>(console, Reading::item, "Well:> ", songLeft ? songAnswers() : sungAnswers(),
+                                             {.colour = 2, .line = "No."});
+  if (!choice) return Screen::songScreen;
   switch (*choice) {
     case SongChoice::redRoses:
       // No cap: the song may lift hit points past their maximum.

@@ -69,7 +69,8 @@ const std::vector<Answer<Choice>>& shortMenuAnswers() {
 }  // namespace
 
 Screen storyCorner(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   const bool personalStoryLeft = state.storiesLeft != 0;
   console.clearScreen();
   console.setColor(2);
@@ -86,16 +87,10 @@ Screen storyCorner(ScreenContext& context) {
   console.printLine();
   // The two fairy-tale reactions stay in the prompt's colour.
   console.setColor(9);
-  const std::string answer = console.inputText("Well:) ");
-
-  const Choice* choice =
-      findAnswer<Choice>(personalStoryLeft ? fullMenuAnswers() : shortMenuAnswers(), answer);
-  if (!choice) {
-    console.setColor(13);
-    console.printLine("Try again dumbass.");
-    console.waitAnyKey();
-    return Screen::storyCorner;
-  }
+  const Choice* choice = ask<Choice>(console, Reading::item, "Well:) ",
+                                     personalStoryLeft ? fullMenuAnswers() : shortMenuAnswers(),
+                                     {.colour = 13, .line = "Try again dumbass."});
+  if (!choice) return Screen::storyCorner;
   switch (*choice) {
     case Choice::redRidingHood:
       console.printLine("You tell them about little Red Riding Hood and they laugh at you!!");
@@ -113,7 +108,8 @@ Screen storyCorner(ScreenContext& context) {
 }
 
 Screen dobbsStory(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   state.storiesLeft = state.storiesLeft - 1;
   console.setColor(2);
@@ -130,7 +126,8 @@ Screen dobbsStory(ScreenContext& context) {
 }
 
 Screen mortStory(ScreenContext& context) {
-  auto& [console, state, settings] = context;
+  Console& console = context.console;
+  GameState& state = context.state;
   console.clearScreen();
   state.storiesLeft = state.storiesLeft - 1;
   console.setColor(2);
