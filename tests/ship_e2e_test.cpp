@@ -117,9 +117,6 @@ using ReleaseInDirectory = InTemporaryDirectory;
 
 TEST_F(ReleaseInDirectory, AnIdleCallerIsWarnedOnTheBottomRowThenTheGameEndsAsAHangUp) {
   if (shell("command -v faketime").status != 0) GTEST_SKIP() << "faketime is not installed";
-  // faketime works by a preloaded library, which a static program never
-  // loads; the sanitizer build links the game dynamically and runs this.
-  if (KB_GAME_STATIC) GTEST_SKIP() << "the game is linked statically, out of faketime's reach";
   const std::string log = directory() / "run";
   // The sanitizers' runtime must come first, which a preloaded library defeats.
   Tmux tmux(80, 25,
