@@ -10,6 +10,7 @@
 
 #include "console/screen/cp437.h"
 #include "settings/settings.h"
+#include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
 
 namespace kb {
@@ -43,14 +44,15 @@ class MagicPhraseVariable {
 };
 
 // A player who died in a monster fight, on level 7 with 90 hit points at most.
-void deadPlayer(Session& session) {
-  session.startWithCharacter("f");
-  session.state.level = 7;
-  session.state.maxHitPoints = 90;
-  session.state.experience = 1234;
-  session.state.gold = 57;
-  session.state.hitPoints = -2;
-  session.state.foeHitPoints = 13;
+GameState deadPlayer() {
+  GameState state = testing::character("f");
+  state.level = 7;
+  state.maxHitPoints = 90;
+  state.experience = 1234;
+  state.gold = 57;
+  state.hitPoints = -2;
+  state.foeHitPoints = 13;
+  return state;
 }
 
 // A CP437 code typed as Alt and three digits.
@@ -67,42 +69,30 @@ TEST(DeathScreen, ShowsOnlyItsLineAndWaitsForReturnOrEsc) {
     bool ends;
   };
   for (const Case& c : std::vector<Case>{{"\r", true}, {"\x1b", false}}) {
-    Session session;
-    deadPlayer(session);
-    const GameState before = session.state;
     // Keys that do nothing here: a letter, a cursor key, F1, a space.
-    session.type("y").type("\x1b[A").type("\x1bOP").type(" ").type(c.lastKey);
-    if (!c.ends) session.pause();  // a lone Esc is settled by a short wait
-    const auto next = session.run(Screen::deathScreen);
+    testing::KeyCase waited{c.ends ? "Return" : "Esc", {"y", "\x1b[A", "\x1bOP", " ", c.lastKey}};
     if (c.ends) {
-      EXPECT_TRUE(session.ended);
+      waited.stops = testing::Stops::programEnds;
     } else {
-      EXPECT_EQ(next, Screen::escapeFromDeath);
+      waited.next = Screen::escapeFromDeath;
+      waited.thenPause = testing::ThenPause::yes;  // a lone Esc is settled by a short wait
     }
-    EXPECT_TRUE(session.terminal.scriptDone());
-    EXPECT_EQ(session.state, before);
-    for (int row = 1; row <= 24; ++row) {
-      EXPECT_EQ(session.row(row), row == 13 ? "                          (Press Return To Continue)" : "") << row;
-    }
-    EXPECT_EQ(session.colourAt(13, 27), 12);
+    waited.rows = std::vector<std::string>(12);
+    waited.rows.push_back("                          (Press Return To Continue)");
+    waited.below = testing::Below::blank;
+    waited.colours = {{13, 27, 12}};
+    testing::expectKeyCases(Screen::deathScreen, deadPlayer(), {waited});
   }
 }
 
 TEST(EscapeFromDeath, NoEndsTheProgramAtOnceAndOtherKeysAreIgnored) {
   for (const char* no : {"n", "N"}) {
-    Session session;
-    deadPlayer(session);
-    session.type("x").type("1").type("\r").type(no);
-    EXPECT_EQ(session.run(Screen::escapeFromDeath), std::nullopt);
-    EXPECT_TRUE(session.ended) << no;
-    EXPECT_TRUE(session.terminal.scriptDone());
-    std::vector<std::string> expected = {"", "", "", "Well, do you want to escape from death or not?", "",
-                                         "[Y]es", "[N]o", "", "HUH?"};
-    expected.resize(25);
-    EXPECT_EQ(session.rows(), expected);
-    EXPECT_EQ(session.colourAt(4, 1), 12);
-    EXPECT_EQ(session.colourAt(6, 1), 10);
-    EXPECT_EQ(session.colourAt(9, 1), 11);
+    testing::KeyCase refused{no, {"x", "1", "\r", no}};
+    refused.stops = testing::Stops::programEnds;
+    refused.rows = {"", "", "", "Well, do you want to escape from death or not?", "", "[Y]es", "[N]o", "", "HUH?"};
+    refused.below = testing::Below::blank;
+    refused.colours = {{4, 1, 12}, {6, 1, 10}, {9, 1, 11}};
+    testing::expectKeyCases(Screen::escapeFromDeath, deadPlayer(), {refused});
   }
 }
 
@@ -121,7 +111,7 @@ TEST(EscapeFromDeath, TheRightPhraseBringsBackTwentyHitPointsAndNothingElseChang
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session session;
-    deadPlayer(session);
+    session.state = deadPlayer();
     GameState expected = session.state;
     expected.hitPoints = 20;
     session.type("Y").type(c.keys).anyKey();
@@ -141,7 +131,7 @@ TEST(EscapeFromDeath, TheRightPhraseBringsBackTwentyHitPointsAndNothingElseChang
 
 TEST(EscapeFromDeath, TheRightPhraseInACp437Session) {
   Session session(Charset::cp437);
-  deadPlayer(session);
+  session.state = deadPlayer();
   session.type("y").type(toCp437("Gδ¥ñ∩Ü Tª¢Ñ∞ë") + "\r").anyKey();
   EXPECT_EQ(session.run(Screen::escapeFromDeath), Screen::hub);
   EXPECT_EQ(session.state.hitPoints, 20);
@@ -149,23 +139,18 @@ TEST(EscapeFromDeath, TheRightPhraseInACp437Session) {
 
 TEST(EscapeFromDeath, AWrongPhraseEndsTheGameAfterTheMockeryAndAKey) {
   for (const char* wrong : {"gδ¥ñ∩Ü Tª¢Ñ∞ë", "Gδ¥ñ∩Ü Tª¢Ñ∞", "Gδ¥ñ∩ÜTª¢Ñ∞ë", "", "Gδ¥ñ∩Ü  Tª¢Ñ∞ë"}) {
-    SCOPED_TRACE(wrong);
-    Session session;
-    deadPlayer(session);
-    const GameState before = session.state;
-    session.type("y").line(wrong).anyKey();
-    EXPECT_EQ(session.run(Screen::escapeFromDeath), std::nullopt);
-    EXPECT_TRUE(session.ended);
-    EXPECT_TRUE(session.terminal.scriptDone());
-    EXPECT_EQ(session.state, before);
-    EXPECT_EQ(session.row(14), "Sorry, you died!! HA HA HA HA HA!!!!");
-    EXPECT_EQ(session.colourAt(14, 1), 31);
+    testing::KeyCase mocked{wrong, {"y", std::string(wrong) + "\r", " "}};
+    mocked.stops = testing::Stops::programEnds;
+    mocked.firstRow = 14;
+    mocked.rows = {"Sorry, you died!! HA HA HA HA HA!!!!"};
+    mocked.colours = {{14, 1, 31}};
+    testing::expectKeyCases(Screen::escapeFromDeath, deadPlayer(), {mocked});
   }
 }
 
 TEST(EscapeFromDeath, ACommaIsAskedForAgainWithoutUsingUpTheChance) {
   Session session;
-  deadPlayer(session);
+  session.state = deadPlayer();
   session.type("y").line("Gδ¥ñ∩Ü, Tª¢Ñ∞ë").line("Gδ¥ñ∩Ü Tª¢Ñ∞ë").anyKey();
   EXPECT_EQ(session.run(Screen::escapeFromDeath), Screen::hub);
   EXPECT_EQ(session.row(14), "Redo from start");
@@ -246,7 +231,7 @@ TEST(MagicPhraseSetting, ThePhraseFromTheSettingEscapesAndTheDefaultNoLonger) {
     SCOPED_TRACE(c.name);
     Session session;
     session.settings = settingsFromEnvironment();
-    deadPlayer(session);
+    session.state = deadPlayer();
     session.type("y").type(c.typed + "\r").anyKey();
     const auto next = session.run(Screen::escapeFromDeath);
     if (c.escapes) {

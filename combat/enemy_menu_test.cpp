@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen/number_format.h"
+#include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
 
 namespace kb {
@@ -14,7 +15,6 @@ namespace {
 
 using testing::Session;
 
-void startGame(Session& session) { session.startWithCharacter("m"); }
 
 const std::vector<std::string> menuBelowWeaponLine = {
     "", "[L]ººk ƒÖr ThÉ Enemy", "[S]hit Your Pants", "[H]ealers Hut", "[Q]uit to Main Menu", "",
@@ -33,34 +33,23 @@ TEST(EnemyMenu, IsDrawnWithThePurseCleanedUpAndTheTopWeaponPraised) {
       {-3, 14, false, "You have: $ 0"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.goldLine + " weapon " + std::to_string(c.weapon));
-    Session session;
-    startGame(session);
-    session.state.gold = c.gold;
-    session.state.weapon = c.weapon;
-    session.state.hitPoints = 19.5f;
-    session.state.experience = 75;
-    session.type("q");
-    EXPECT_EQ(session.run(Screen::enemyMenu), Screen::hub);
-
-    std::vector<std::string> expected;
-    if (c.weaponLine) expected.push_back("You've actually got Mr. Magoo's Dog?  Damn, you're gonna kick ass now!!");
-    expected.insert(expected.end(), menuBelowWeaponLine.begin(), menuBelowWeaponLine.end());
-    for (const char* line : {"You currently have 19.5 hit points.", "You currently have 75 experiance.", "",
-                             c.goldLine.c_str(), "", "Well... L, S, H, or Q?", ""})
-      expected.push_back(line);
-    std::vector<std::string> shown = session.rows();
-    shown.resize(expected.size());
-    EXPECT_EQ(shown, expected);
-
+    GameState before = testing::character("m");
+    before.gold = c.gold;
+    before.weapon = c.weapon;
+    before.hitPoints = 19.5f;
+    before.experience = 75;
+    testing::KeyCase drawn{c.goldLine + " weapon " + std::to_string(c.weapon), {"q"}, Screen::hub};
+    if (c.weaponLine) drawn.rows.push_back("You've actually got Mr. Magoo's Dog?  Damn, you're gonna kick ass now!!");
+    drawn.rows.insert(drawn.rows.end(), menuBelowWeaponLine.begin(), menuBelowWeaponLine.end());
+    drawn.rows.insert(drawn.rows.end(), {"You currently have 19.5 hit points.", "You currently have 75 experiance.", "",
+                                         c.goldLine, "", "Well... L, S, H, or Q?", ""});
     const int top = c.weaponLine ? 1 : 0;
-    EXPECT_EQ(session.colourAt(top + 2, 1), 2);
-    EXPECT_EQ(session.colourAt(top + 7, 1), 3);
-    EXPECT_EQ(session.colourAt(top + 8, 1), 3);
-    EXPECT_EQ(session.colourAt(top + 10, 1), 12);
-    EXPECT_EQ(session.colourAt(top + 12, 1), 10);
+    drawn.colours = {{top + 2, 1, 2}, {top + 7, 1, 3}, {top + 8, 1, 3}, {top + 10, 1, 12}, {top + 12, 1, 10}};
     // The cleaned purse stays clean.
-    EXPECT_EQ(session.state.gold, c.gold < 1 ? 0 : c.gold);
+    drawn.change = [](GameState& state) {
+      if (state.gold < 1) state.gold = 0;
+    };
+    testing::expectKeyCases(Screen::enemyMenu, before, {drawn});
   }
 }
 
@@ -76,7 +65,7 @@ TEST(EnemyMenu, EachKeyInEitherCaseLeadsOnAndOtherKeysAreDroppedSilently) {
                                          {"q", Screen::hub},
                                          {"Q", Screen::hub}}) {
     Session session;
-    startGame(session);
+    session.startWithCharacter("m");
     // Letters of other menus, a cursor key, Esc, Enter and time with nothing typed.
     session.type("x").type("a").type("\x1b[A").type("\x1b").pause().type("\r").pause().type(c.key);
     std::vector<std::size_t> writtenAtEachRead;
@@ -93,7 +82,7 @@ TEST(EnemyMenu, EachKeyInEitherCaseLeadsOnAndOtherKeysAreDroppedSilently) {
 
 TEST(EnemyMenu, TheJokeEntryGivesNothingAndTheMenuIsDrawnAgainAfterAKey) {
   Session session;
-  startGame(session);
+  session.startWithCharacter("m");
   const GameState before = session.state;
   session.type("s");
   EXPECT_EQ(session.run(Screen::enemyMenu), std::nullopt);
@@ -105,7 +94,7 @@ TEST(EnemyMenu, TheJokeEntryGivesNothingAndTheMenuIsDrawnAgainAfterAKey) {
   EXPECT_EQ(session.colourAt(15, 31), 10);
 
   Session again;
-  startGame(again);
+  again.startWithCharacter("m");
   again.type("S").anyKey();
   EXPECT_EQ(again.run(Screen::enemyMenu), Screen::enemyMenu);
   EXPECT_EQ(again.state, before);
@@ -131,30 +120,26 @@ TEST(HealersHut, TakesTheFirstCaseThatHoldsComparedInSinglePrecision) {
       {25, 20, 10, "You are fully healed!", 20, 15},
       {19.6f, 20, 10, "You are fully healed!", 20, 10.0f - (20.0f - 19.6f)},
   };
+  const auto fromTheEnemyMenu = [](Session& session) { session.console.setColor(10); };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line + " from " + formatNumber(c.hitPoints));
-    Session session;
-    startGame(session);
-    session.state.hitPoints = c.hitPoints;
-    session.state.maxHitPoints = c.maxHitPoints;
-    session.state.gold = c.gold;
-    GameState expected = session.state;
-    expected.hitPoints = c.hitPointsAfter;
-    expected.gold = c.goldAfter;
-    session.console.setColor(10);  // as the enemy menu leaves it
-    session.anyKey();
-    EXPECT_EQ(session.run(Screen::healersHut), Screen::enemyMenu);
-    EXPECT_EQ(session.state, expected);
-    EXPECT_EQ(session.row(1), c.line);
-    EXPECT_EQ(session.row(2), "");
-    EXPECT_EQ(session.colourAt(1, 1), 10);
-    EXPECT_TRUE(session.terminal.scriptDone());
+    GameState before = testing::character("m");
+    before.hitPoints = c.hitPoints;
+    before.maxHitPoints = c.maxHitPoints;
+    before.gold = c.gold;
+    testing::KeyCase healed{c.line + " from " + formatNumber(c.hitPoints), {" "}, Screen::enemyMenu};
+    healed.rows = {c.line, ""};
+    healed.colours = {{1, 1, 10}};
+    healed.change = [&c](GameState& state) {
+      state.hitPoints = c.hitPointsAfter;
+      state.gold = c.goldAfter;
+    };
+    testing::expectKeyCases(Screen::healersHut, before, {healed}, fromTheEnemyMenu);
   }
 }
 
 TEST(HealersHut, AFractionPaidInFullShowsInTheMenu) {
   Session session;
-  startGame(session);
+  session.startWithCharacter("m");
   session.state.hitPoints = 19.6f;
   session.state.gold = 10;
   session.anyKey().type("q");

@@ -19,16 +19,11 @@ namespace {
 using testing::Session;
 using testing::stateAfterDraws;
 
-void startGame(Session& session) {
-  session.startWithCharacter("m");
-  session.state.playerName = "Bob";
-}
-
 // The generator's state after `draws` values from `start`.
 
 TEST(MonsterFight, TurnsScrollOnUntilTheMonsterFallsAndPaysItsReward) {
   Session session;
-  startGame(session);
+  session.startWithCharacter("m", "Bob");
   // A black bear; 2 then 2 on the first turn, 1 then 4 on the second.
   session.rigRolls({{10, 1}, {5, 2}, {6, 2}, {5, 1}, {6, 4}});
   GameState expected = session.state;
@@ -79,7 +74,7 @@ TEST(MonsterFight, TurnsScrollOnUntilTheMonsterFallsAndPaysItsReward) {
 
 TEST(MonsterFight, TheFightOpensWithTheBannerTheMonsterAndTheMenu) {
   Session session;
-  startGame(session);
+  session.startWithCharacter("m", "Bob");
   session.rigRolls({{10, 8}});
   EXPECT_EQ(session.run(Screen::monsterFight), std::nullopt);
   EXPECT_TRUE(session.ranDry);
@@ -123,7 +118,7 @@ TEST(MonsterFight, EveryRollMeetsItsMonster) {
     SCOPED_TRACE(roll);
     const auto& [name, hitPoints] = table[static_cast<std::size_t>(roll - 1)];
     Session session;
-    startGame(session);
+    session.startWithCharacter("m", "Bob");
     session.rigRolls({{10, roll}});
     session.run(Screen::monsterFight);
     EXPECT_EQ(session.state.foeHitPoints, hitPoints);
@@ -150,7 +145,7 @@ TEST(MonsterFight, EveryRollMeetsItsMonster) {
 
 TEST(MonsterFight, TheClassmateStrikesFirstAndFallsToAnyBlow) {
   Session session;
-  startGame(session);
+  session.startWithCharacter("m", "Bob");
   session.rigRolls({{10, 9}, {5, 1}, {6, 1}});
   session.line("a").anyKey();
   EXPECT_EQ(session.run(Screen::monsterFight), Screen::enemyMenu);
@@ -164,7 +159,7 @@ TEST(MonsterFight, TheClassmateStrikesFirstAndFallsToAnyBlow) {
 
 TEST(MonsterFight, DeathComesBeforeThePlayerStrikesAndLeavesTheFoesHitPoints) {
   Session session;
-  startGame(session);
+  session.startWithCharacter("m", "Bob");
   session.state.hitPoints = 3;
   session.rigRolls({{10, 7}, {5, 5}});
   const std::uint32_t start = session.dice.generator().state();
@@ -262,7 +257,7 @@ TEST(MonsterFight, EachCommandInBothFormsOfTheMenu) {
   for (const CommandCase& c : commandCases()) {
     SCOPED_TRACE("\"" + c.typed + "\" with " + std::to_string(static_cast<int>(c.movesLeft)) + " super moves");
     Session session;
-    startGame(session);
+    session.startWithCharacter("m", "Bob");
     session.state.experience = 1000;
     session.state.specialMovesLeft = c.movesLeft;
     session.rigRolls({{10, 7}, {5, 3}, {6, 4}});
@@ -315,7 +310,7 @@ TEST(MonsterFight, EachCommandInBothFormsOfTheMenu) {
 
 TEST(MonsterFight, TheSuperMoveIsInTheSuperMoveColourAndStrikesAlone) {
   Session session;
-  startGame(session);
+  session.startWithCharacter("m", "Bob");
   session.rigRolls({{10, 3}});
   session.line("s").anyKey();
   EXPECT_EQ(session.run(Screen::monsterFight), Screen::enemyMenu);
@@ -329,7 +324,7 @@ TEST(MonsterFight, TheSuperMoveIsInTheSuperMoveColourAndStrikesAlone) {
 
 TEST(MonsterFight, RunningAgainAndAgainLeavesFractionsOfExperience) {
   Session session;
-  startGame(session);
+  session.startWithCharacter("m", "Bob");
   session.state.experience = 75;
   for (float expected : {60.0f, 48.0f, 38.4f}) {
     session.line("r");

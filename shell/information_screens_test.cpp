@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/screen/cp437.h"
+#include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
 
 namespace kb {
@@ -14,19 +15,13 @@ namespace {
 using namespace kb::literals;
 using testing::Session;
 
-struct ColourCheck {
-  int row;
-  int column;
-  int colour;
-};
-
 const std::string pressAnyKey = "(Press Any Key To Continue)";
 
 TEST(InformationScreensTest, TextsColoursAndTheWayBack) {
   struct Case {
     Screen screen;
     std::vector<std::string> rows;  // from row 1; every later row is blank
-    std::vector<ColourCheck> colours;
+    std::vector<testing::ColourAt> colours;
   };
   const Case cases[] = {
       {Screen::instructionsScreen,
@@ -58,21 +53,17 @@ TEST(InformationScreensTest, TextsColoursAndTheWayBack) {
         std::string(24, ' ') + pressAnyKey},
        {{2, 1, 13}, {4, 1, 10}, {9, 25, 11}}},
   };
-  for (const Case& c : cases) {
-    Session session;
+  const auto afterTheMenu = [](Session& session) {
     session.console.setColor(12);
     for (int line = 0; line < 20; ++line) session.console.printLine("what the menu left");
-    session.type("\x1b[A").pause();  // a cursor key ends the wait
-    EXPECT_EQ(session.run(c.screen), Screen::hub);
-    EXPECT_TRUE(session.console.pollKey().empty());  // all of the key was taken
-    EXPECT_TRUE(session.terminal.scriptDone());
-
-    for (int row = 1; row <= ScreenModel::textRows; ++row) {
-      const std::size_t index = static_cast<std::size_t>(row - 1);
-      EXPECT_EQ(session.row(row), index < c.rows.size() ? c.rows[index] : "") << "row " << row;
-    }
-    for (const ColourCheck& check : c.colours)
-      EXPECT_EQ(session.colourAt(check.row, check.column), check.colour) << check.row << "," << check.column;
+  };
+  for (const Case& c : cases) {
+    testing::KeyCase run{"screen " + std::to_string(static_cast<int>(c.screen)), {"\x1b[A"}, Screen::hub};
+    run.thenPause = testing::ThenPause::yes;  // a cursor key ends the wait, taken whole
+    run.rows = c.rows;
+    run.colours = c.colours;
+    run.below = testing::Below::blank;
+    testing::expectKeyCases(c.screen, GameState{}, {run}, afterTheMenu);
   }
 }
 

@@ -58,7 +58,6 @@ const std::vector<std::string> mainMenuPicture = {
       "          ╚══════════════════╩══════════════════════╩═════════════════╝",
 };
 
-void giveCharacter(Session& session) { session.state.sexAnswer = "m"; }
 
 void expectMenuDrawn(const Session& session, const std::vector<std::string>& picture) {
   const ScreenModel& screen = session.console.screen();
@@ -85,7 +84,7 @@ TEST(Menus, FirstMenuIsDrawnAndReadsTheLineAfterItsPrompt) {
 
 TEST(Menus, MainMenuClearsTheScreenAndIsDrawn) {
   Session session;
-  giveCharacter(session);
+  session.startWithCharacter("m");
   session.console.printLine("left over from before");
   session.line("xyz").anyKey();
   session.run(Screen::mainMenu);
@@ -306,7 +305,7 @@ TEST(Menus, BeatingGodTenTimesEndsTheGameAtTheMainMenu) {
   };
   for (const Case c : {Case{10, Screen::hub}, Case{10, Screen::mainMenu}, Case{11, Screen::mainMenu}}) {
     Session session;
-    giveCharacter(session);
+    session.startWithCharacter("m");
     session.state.godKills = c.godKills;
     session.console.setColor(3);
     session.console.printLine("left over from before");
@@ -323,7 +322,7 @@ TEST(Menus, BeatingGodTenTimesEndsTheGameAtTheMainMenu) {
 
   // Just short of it, the menu is as always.
   Session session;
-  giveCharacter(session);
+  session.startWithCharacter("m");
   session.state.godKills = 9.9f;
   session.line("q");
   EXPECT_EQ(session.run(Screen::mainMenu), Screen::quitPrompt);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
 
 namespace kb {
@@ -59,14 +60,17 @@ TEST(NewCharacter, SexQuestionTakesOnlyMOrFAndEchoesNothing) {
       {{"f"}, "f", 2},
   };
   for (const Case& c : cases) {
-    Session session;
-    for (const std::string& key : c.keys) session.type(key);
-    session.line("Bob");
-    expectStoppedInside(session);
-    EXPECT_EQ(session.state.sexAnswer, c.answer);
-    EXPECT_EQ(session.state.sexCode, c.code) << c.answer;
-    EXPECT_EQ(session.rows(11, 13), (std::vector<std::string>{"Are you (M/F)?", "", "What is your name: Bob"}))
-        << c.answer;
+    testing::KeyCase asked{"answer " + c.answer, c.keys};
+    asked.keys.push_back("Bob\r");
+    asked.stops = testing::Stops::waitingForKeys;
+    asked.firstRow = 11;
+    asked.rows = {"Are you (M/F)?", "", "What is your name: Bob"};
+    asked.change = [&c](GameState& state) {
+      state.sexAnswer = c.answer;
+      state.sexCode = c.code;
+      state.playerName = "Bob";
+    };
+    testing::expectKeyCases(Screen::newCharacter, GameState{}, {asked});
   }
 }
 
@@ -105,10 +109,16 @@ TEST(NewCharacter, ConfirmationKeys) {
       {"n", "What is your name:"},
   };
   for (const Case& c : cases) {
-    Session session;
-    session.type("f").line("Ann").type(c.key);
-    expectStoppedInside(session);
-    EXPECT_EQ(session.row(18), c.rowAfterTheConfirmation) << c.key;
+    testing::KeyCase confirmed{std::string("key ") + c.key, {"f", "Ann\r", c.key}};
+    confirmed.stops = testing::Stops::waitingForKeys;
+    confirmed.firstRow = 18;
+    confirmed.rows = {c.rowAfterTheConfirmation};
+    confirmed.change = [](GameState& state) {
+      state.sexAnswer = "f";
+      state.sexCode = 2;
+      state.playerName = "Ann";
+    };
+    testing::expectKeyCases(Screen::newCharacter, GameState{}, {confirmed});
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/screen/cp437.h"
+#include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
 #include "tests/harness/temporary_directory.h"
 
@@ -91,12 +92,9 @@ TEST_F(QuitPromptTest, EachQuitAddsAnEntryBehindTheEarlierOnes) {
 }
 
 TEST_F(QuitPromptTest, NoGoesStraightBackToTheMainMenuWithoutAFile) {
-  for (const char* answer : {"n", "N"}) {
-    Session session;
-    session.line(answer);
-    EXPECT_EQ(session.run(Screen::quitPrompt), Screen::mainMenu) << answer;
-    EXPECT_FALSE(fs::exists("NAME.DAT"));
-  }
+  testing::expectAnswers(Screen::quitPrompt, GameState{}, 1, "Are you sure (Y/N)? ",
+                         {{"n", Screen::mainMenu}, {"N", Screen::mainMenu}});
+  EXPECT_FALSE(fs::exists("NAME.DAT"));
 }
 
 TEST_F(QuitPromptTest, AnyOtherAnswerIsNoAndTheQuestionComesAgainOnACleanScreen) {

@@ -1,6 +1,8 @@
 // How long the game takes from its start to the first byte on its terminal,
-// against a bare C++ "hello" started the same way: each run forks, puts the
-// program on a pseudo-terminal of its own and times until a byte arrives.
+// against two bare "hello"s started the same way: one on C stdio, one on C++
+// streams with the shared C++ runtime a C++ program loads by default. Each
+// run forks, puts the program on a pseudo-terminal of its own and times
+// until a byte arrives.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -57,5 +59,8 @@ void BM_StartToFirstByte(benchmark::State& state, const char* program) {
 }
 BENCHMARK_CAPTURE(BM_StartToFirstByte, game, KB_BINARY)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_StartToFirstByte, hello, KB_HELLO)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StartToFirstByte, helloStreams, KB_HELLO_STREAMS)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

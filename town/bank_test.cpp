@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen/number_format.h"
+#include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
 
 namespace kb {
@@ -15,26 +16,20 @@ namespace {
 using testing::Session;
 
 // A player with some gold in the purse and some in the bank.
-void fillPurse(Session& session, float gold = 100, float balance = 50) {
-  session.state = testing::character("m");
-  session.state.gold = gold;
-  session.state.bankBalance = balance;
-  session.state.bankVault = 5000;
-  session.state.robsLeft = 1;
-  session.state.hitPoints = 20;
-}
-
-// The prompt's row as the player sees it, trailing blanks aside.
-std::string promptRow(const std::string& prompt, const std::string& typed) {
-  std::string row = prompt + typed;
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
+GameState filledPurse(float gold = 100, float balance = 50) {
+  GameState state = testing::character("m");
+  state.gold = gold;
+  state.bankBalance = balance;
+  state.bankVault = 5000;
+  state.robsLeft = 1;
+  state.hitPoints = 20;
+  return state;
 }
 
 TEST(Bank, MenuShowsTheRobLineOnlyWhileARobberyIsLeft) {
   for (float robsLeft : {1.0f, 0.0f}) {
     Session session;
-    fillPurse(session, 0.5f, -30);
+    session.state = filledPurse(0.5f, -30);
     session.state.robsLeft = robsLeft;
     session.console.printLine("left over from before");
     session.type("q");
@@ -85,14 +80,11 @@ TEST(Bank, MenuKeys) {
       {0, {"r", "R", "Q"}, Screen::hub},
   };
   for (const Case& c : cases) {
-    Session session;
-    fillPurse(session);
-    session.state.robsLeft = c.robsLeft;
-    for (const std::string& key : c.keys) session.type(key);
-    SCOPED_TRACE("last key " + c.keys.back());
-    EXPECT_EQ(session.run(Screen::bankMenu), c.next);
-    EXPECT_TRUE(session.terminal.scriptDone());
-    EXPECT_EQ(session.console.screen().clearCount(), 1u);
+    GameState before = filledPurse();
+    before.robsLeft = c.robsLeft;
+    testing::KeyCase pressed{"last key " + c.keys.back(), c.keys, c.next};
+    pressed.clears = 1;
+    testing::expectKeyCases(Screen::bankMenu, before, {pressed});
   }
 }
 
@@ -130,38 +122,33 @@ TEST(Bank, DepositsAndWithdrawals) {
       {Screen::withdrawalScreen, "50.01", "You don't have 50.01 in the bank.", gold, balance},
   };
   for (const Transfer& c : cases) {
-    SCOPED_TRACE((c.screen == Screen::depositScreen ? "deposit \"" : "withdraw \"") + c.typed + "\"");
-    Session session;
-    fillPurse(session, gold, balance);
-    session.line(c.typed).anyKey();
-    GameState expected = session.state;
-    expected.gold = c.goldAfter;
-    expected.bankBalance = c.balanceAfter;
-
-    const bool refused = c.reply.starts_with("You don't have");
-    // A refusal asks again straight away, leaving the key unread.
-    EXPECT_EQ(session.run(c.screen), refused ? c.screen : Screen::bankMenu);
-    EXPECT_EQ(session.terminal.scriptDone(), !refused);
-    EXPECT_EQ(session.state, expected);
-
     const bool deposit = c.screen == Screen::depositScreen;
-    EXPECT_EQ(session.row(1), deposit ? "You have: 100 on hand.   You have: 50 in the Bank.  1 For all of it."
-                                      : "You have: 100 on hand.   You have: 50 in the Bank.");
-    EXPECT_EQ(session.row(2), "");
-    EXPECT_EQ(session.row(3), promptRow(deposit ? "How much would you like to deposit: "
-                                                : "How much would you like to withdraw: ",
-                                        c.typed));
-    EXPECT_EQ(session.row(4), c.reply);
-    EXPECT_EQ(session.row(5), "");
-    EXPECT_EQ(session.colourAt(1, 1), 2);
-    EXPECT_EQ(session.colourAt(3, 1), 5);
-    EXPECT_EQ(session.colourAt(4, 1), 5);
+    const bool refused = c.reply.starts_with("You don't have");
+    testing::KeyCase transfer{(deposit ? "deposit \"" : "withdraw \"") + c.typed + "\"", {c.typed + "\r", " "}};
+    // A refusal asks again straight away, leaving the key unread.
+    transfer.next = refused ? c.screen : Screen::bankMenu;
+    transfer.keysLeft = refused ? testing::KeysLeft::some : testing::KeysLeft::none;
+    transfer.rows = {
+        deposit ? "You have: 100 on hand.   You have: 50 in the Bank.  1 For all of it."
+                : "You have: 100 on hand.   You have: 50 in the Bank.",
+        "",
+        testing::echoed(deposit ? "How much would you like to deposit: " : "How much would you like to withdraw: ",
+                        c.typed),
+        c.reply,
+        "",
+    };
+    transfer.colours = {{1, 1, 2}, {3, 1, 5}, {4, 1, 5}};
+    transfer.change = [&c](GameState& state) {
+      state.gold = c.goldAfter;
+      state.bankBalance = c.balanceAfter;
+    };
+    testing::expectKeyCases(c.screen, filledPurse(gold, balance), {transfer});
   }
 }
 
 TEST(Bank, ARefusedDepositIsAskedForAgainOnAClearedScreen) {
   Session session;
-  fillPurse(session);
+  session.state = filledPurse();
   session.line("500").line("40").anyKey();
   const std::vector<Screen> trail = session.runUntil(Screen::depositScreen, Screen::bankMenu);
   EXPECT_EQ(trail, (std::vector<Screen>{Screen::depositScreen, Screen::depositScreen}));
@@ -194,35 +181,28 @@ TEST(Bank, RobberyLimitsComeBeforeTheRoll) {
       {5000, "-50", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("vault " + formatNumber(c.vault) + "amount \"" + c.typed + "\"");
-    Session session;
-    fillPurse(session);
-    session.state.bankVault = c.vault;
-    session.line(c.typed).anyKey();
+    GameState before = filledPurse();
+    before.bankVault = c.vault;
+    testing::KeyCase robbery{"vault " + formatNumber(c.vault) + "amount \"" + c.typed + "\"", {c.typed + "\r", " "},
+                             Screen::bankMenu};
     // Caught, so that an attempt is easy to tell by its changes.
-    session.rigRolls({{10, 10}});
-    GameState expected = session.state;
-    if (c.reply.empty()) {
-      expected.robsLeft = 0;
-      expected.gold = 0;
-    }
-
-    EXPECT_EQ(session.run(Screen::robberyScreen), Screen::bankMenu);
-    EXPECT_TRUE(session.terminal.scriptDone());
-    EXPECT_EQ(session.state, expected);
-    EXPECT_EQ(session.row(1), "There is currently:" + formatNumber(c.vault) + "in the Bank.");
-    EXPECT_EQ(session.row(3), promptRow("How much would you like to take: ", c.typed));
-    EXPECT_EQ(session.colourAt(1, 1), 2);
-    EXPECT_EQ(session.colourAt(3, 1), 5);
+    robbery.rolls = {{10, 10}};
+    robbery.rows = {"There is currently:" + formatNumber(c.vault) + "in the Bank.", "",
+                    testing::echoed("How much would you like to take: ", c.typed)};
+    robbery.colours = {{1, 1, 2}, {3, 1, 5}};
     if (!c.reply.empty()) {
-      EXPECT_EQ(session.row(4), c.reply);
-      EXPECT_EQ(session.colourAt(4, 1), 5);
-      EXPECT_EQ(session.row(5), "");
+      robbery.rows.insert(robbery.rows.end(), {c.reply, ""});
+      robbery.colours.push_back({4, 1, 5});
     } else {
       const std::string amount = formatNumber(c.typed.empty() ? 0 : std::stof(c.typed));
-      EXPECT_EQ(session.rows(4, 7), (std::vector<std::string>{"", "", "", "You attempt to steal" + amount + "dollars."}));
-      EXPECT_EQ(session.colourAt(7, 1), 10);
+      robbery.rows.insert(robbery.rows.end(), {"", "", "", "You attempt to steal" + amount + "dollars."});
+      robbery.colours.push_back({7, 1, 10});
+      robbery.change = [](GameState& state) {
+        state.robsLeft = 0;
+        state.gold = 0;
+      };
     }
+    testing::expectKeyCases(Screen::robberyScreen, before, {robbery});
   }
 }
 
@@ -249,25 +229,20 @@ TEST(Bank, RobberyOutcomes) {
       {10, {"You were caught by the cops.  Bail cost was all of your money!!"}, 0, 5000, 20},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("roll " + std::to_string(c.roll));
-    Session session;
-    fillPurse(session);
-    session.line("300").anyKey();
-    session.rigRolls({{10, c.roll}});
-    GameState expected = session.state;
-    expected.gold = c.goldAfter;
-    expected.bankVault = c.vaultAfter;
-    expected.hitPoints = c.hitPointsAfter;
-    expected.robsLeft = 0;  // the bank balance stays, even when caught
-
-    EXPECT_EQ(session.run(Screen::robberyScreen), Screen::bankMenu);
-    EXPECT_TRUE(session.terminal.scriptDone());
-    EXPECT_EQ(session.state, expected);
-    std::vector<std::string> printed = {"You attempt to steal 300 dollars."};
-    printed.insert(printed.end(), c.lines.begin(), c.lines.end());
-    printed.push_back("");
-    EXPECT_EQ(session.rows(7, 7 + static_cast<int>(c.lines.size()) + 1), printed);
-    for (int row = 8; row < 8 + static_cast<int>(c.lines.size()); ++row) EXPECT_EQ(session.colourAt(row, 1), 10);
+    testing::KeyCase robbery{"roll " + std::to_string(c.roll), {"300\r", " "}, Screen::bankMenu};
+    robbery.rolls = {{10, c.roll}};
+    robbery.firstRow = 7;
+    robbery.rows = {"You attempt to steal 300 dollars."};
+    robbery.rows.insert(robbery.rows.end(), c.lines.begin(), c.lines.end());
+    robbery.rows.push_back("");
+    for (int row = 8; row < 8 + static_cast<int>(c.lines.size()); ++row) robbery.colours.push_back({row, 1, 10});
+    robbery.change = [&c](GameState& state) {
+      state.gold = c.goldAfter;
+      state.bankVault = c.vaultAfter;
+      state.hitPoints = c.hitPointsAfter;
+      state.robsLeft = 0;  // the bank balance stays, even when caught
+    };
+    testing::expectKeyCases(Screen::robberyScreen, filledPurse(), {robbery});
   }
   // The rock's single-precision product, as the game prints it.
   EXPECT_EQ(formatNumber(20 * 0.98f), " 19.6 ");
@@ -275,7 +250,7 @@ TEST(Bank, RobberyOutcomes) {
 
 TEST(Bank, TheRobberyIsUsedUpOnlyByAnAttempt) {
   Session session;
-  fillPurse(session);
+  session.state = filledPurse();
   // A refusal first: the [R]ob line stays and "r" opens the robbery again.
   session.line("2000").anyKey().type("r");
   session.line("-10").anyKey();

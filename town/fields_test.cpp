@@ -76,30 +76,25 @@ TEST(Fields, WorkAndAskAreGatedByTheLevel) {
       {7, {"a"}, {askRefused}},
   };
   for (const Case& c : cases) {
-    for (const std::string& typed : c.typed) {
-      SCOPED_TRACE("level " + std::to_string(static_cast<int>(c.level)) + " typed \"" + typed + "\"");
-      Session session;
-      enterFields(session, c.level);
-      session.line(typed).anyKey();
-      GameState expected = session.state;
-      const bool done = c.reply.size() == 2;
-      if (done) {
-        expected.fieldWorkLeft = 0;
-        if (c.reply[0] == worked) expected.gold = 120;
-        if (c.reply[0] == talked) expected.hitPoints = 50;
-      }
-
-      EXPECT_EQ(session.run(Screen::fieldsScreen), Screen::fieldsScreen);
-      EXPECT_TRUE(session.terminal.scriptDone());
-      EXPECT_EQ(session.state, expected);
-      std::vector<std::string> shown = c.reply;
-      shown.push_back("");
-      EXPECT_EQ(session.rows(11, 10 + static_cast<int>(shown.size())), shown);
-      EXPECT_EQ(session.colourAt(11, 1), 10);
-      if (done) {
-        EXPECT_EQ(session.colourAt(12, 1), 11);
-      }
+    SCOPED_TRACE("level " + std::to_string(static_cast<int>(c.level)));
+    Session fields;
+    enterFields(fields, c.level);
+    // A done action spends the day's work; the first line is in the prompt's
+    // colour, the second in the refusal's.
+    testing::AnswerCase outcome{"", Screen::fieldsScreen, c.reply, 0, testing::Waits::forAKey};
+    if (c.reply.size() == 2) {
+      outcome.lineColours = {10, 11};
+      outcome.change = [hasWorked = c.reply[0] == worked, hasTalked = c.reply[0] == talked](GameState& state) {
+        state.fieldWorkLeft = 0;
+        if (hasWorked) state.gold = 120;
+        if (hasTalked) state.hitPoints = 50;
+      };
+    } else {
+      outcome.replyColour = 10;
     }
+    std::vector<testing::AnswerCase> answers;
+    testing::addAnswers(answers, c.typed, outcome);
+    testing::expectAnswers(Screen::fieldsScreen, fields.state, 10, "Well:) ", answers);
   }
 }
 
@@ -128,8 +123,8 @@ TEST(Fields, OtherAnswersAreScolded) {
     Session fields;
     enterFields(fields, 7, c.fieldWorkLeft);
     std::vector<testing::AnswerCase> answers;
-    for (const std::string& typed : c.typed)
-      answers.push_back({typed, Screen::fieldsScreen, {"Sorry, try again (DUMBASS)."}, 11, testing::Waits::forAKey});
+    testing::addAnswers(answers, c.typed,
+                        {"", Screen::fieldsScreen, {"Sorry, try again (DUMBASS)."}, 11, testing::Waits::forAKey});
     const int promptRow = c.fieldWorkLeft != 0 ? 10 : 8;
     testing::expectAnswers(Screen::fieldsScreen, fields.state, promptRow, "Well:) ", answers);
   }

@@ -108,10 +108,10 @@ TEST(Master, OtherAnswersAreScoldedAndEitherCaseLeaves) {
   Session room;
   enterRoom(room, 20000);
   std::vector<testing::AnswerCase> answers;
-  for (const char* typed : {"", "try", "x", "tt", "n"})
-    answers.push_back({typed, Screen::masterScreen, {"Stupid shit."}, 11, testing::Waits::forAKey});
+  testing::addAnswers(answers, {"", "try", "x", "tt", "n"},
+                      {"", Screen::masterScreen, {"Stupid shit."}, 11, testing::Waits::forAKey});
   // Both cases of the way out, which neither raises the level nor waits.
-  for (const char* typed : {"q", "Q"}) answers.push_back({typed, Screen::hub});
+  testing::addAnswers(answers, {"q", "Q"}, {"", Screen::hub});
   testing::expectAnswers(Screen::masterScreen, room.state, 10, "Well:> ", answers);
 }
 

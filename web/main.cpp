@@ -126,7 +126,9 @@ int main(int argc, char** argv) {
   raiseFileLimit();
 
   try {
-    // The game and the page are built next to this program.
+    // The game is beside this program, built or installed. The page is
+    // beside it in the build tree, and installed where the install put it,
+    // found from this program so that any prefix works.
     const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     kb::web::BridgeOptions options;
     options.endpoint = {settings.address, settings.port};
@@ -140,7 +142,8 @@ int main(int argc, char** argv) {
     if (::access(options.launch.program.c_str(), X_OK) != 0) {
       throw std::runtime_error("the game " + options.launch.program.string() + " is missing");
     }
-    options.page = kb::web::loadPage(here / "web" / "page");
+    const std::filesystem::path built = here / "web" / "page";
+    options.page = kb::web::loadPage(std::filesystem::exists(built) ? built : here / KB_WEB_PAGE_FROM_PROGRAM);
 
     // A browser gone mid-write must be an error to handle, not the end of
     // the bridge; the games get SIGPIPE's default back when they start.

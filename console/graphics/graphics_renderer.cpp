@@ -16,8 +16,7 @@
 //                            in CP437 mode, bold for bright)
 //   ESC [ 2 J                erase the display, at the start and after the
 //                            bitmap was cleared
-//   ESC [ r ; c H            cursor position (ESC [ r H for column 1, ESC [ H
-//                            before each sixel image)
+//   ESC [ H                  cursor home before each sixel image
 //   ESC P 9 ; 1 q ... ESC \  a sixel image: square pixels (9), the pixels
 //                            not drawn left as they are (1); inside it
 //                            " 1 ; 1 ; 640 ; 200 (raster: 1:1, 640 x 200),
@@ -27,7 +26,11 @@
 //   ESC [ ? 25 h             cursor shown again on the way back to text
 //
 // and the character picture's glyphs: braille (U+2800-U+28FF) as UTF-8, or
-// the CP437 bytes of ░ ▒ ▓ █ ▄ ▌ ▐ ▀.
+// the CP437 bytes of ░ ▒ ▓ █ ▄ ▌ ▐ ▀, with the text renderer's cursor moves
+// between them (renderer.cpp), chosen as it chooses them. Where the erase
+// does not paint the background, the picture's blanks are printed too, and
+// under sixel images every row of the screen is painted with blanks
+// (ESC [ r H and 80 blanks).
 //
 // A sixel image adds the pixels set since the last one on top of it, at the
 // same place and size, so each frame carries only the new pixels; a bitmap
@@ -36,6 +39,8 @@
 
 #include <algorithm>
 #include <bit>
+
+#include "console/terminal/cursor_moves.h"
 
 namespace kb {
 namespace {
@@ -107,6 +112,10 @@ char32_t blockGlyph(const std::array<std::uint8_t, cellPixels>& lines) {
   if (count >= 12) return mediumShade;
   return lightShade;
 }
+
+// A cell erased without being painted black (no bce), which the picture
+// never shows.
+constexpr char32_t unpaintedCell = 0xFFFFFFFF;
 
 void appendNumber(std::string& out, int n) { out += std::to_string(n); }
 
@@ -288,9 +297,14 @@ GraphicsRenderer::GraphicsRenderer(Terminal& terminal)
 
 void GraphicsRenderer::eraseDisplay(std::string& out) {
   out += "\x1b[2J";
-  if (erase_ == BackgroundErase::currentColour) return;
-  // The erase left the terminal's own background: the screen's cells are
-  // painted black with blanks, under the picture or the images.
+  cursor_.reset();
+  // The picture's cells are all printed after this, blanks included, where
+  // the erase leaves the terminal's own background.
+  shownCells_.assign(static_cast<std::size_t>(rows_ * columns),
+                     erase_ == BackgroundErase::currentColour ? U' ' : unpaintedCell);
+  if (erase_ == BackgroundErase::currentColour || form_ != GraphicsForm::sixel) return;
+  // An image paints only its pixels: the screen's cells are painted black
+  // with blanks under the images.
   for (int row = 1; row <= rows_; ++row) {
     out += "\x1b[";
     appendNumber(out, row);
@@ -336,8 +350,6 @@ void GraphicsRenderer::render(const GraphicsScreen& screen) {
     out += charset_ == Charset::utf8 ? "\x1b[0;97;40m" : "\x1b[0;1;37;40m";
     eraseDisplay(out);
     shownPixels_.fill(0);
-    shownCells_.assign(static_cast<std::size_t>(rows_ * columns), U' ');
-    cursor_.reset();
     shownKnown_ = true;
   }
   if (form_ == GraphicsForm::sixel) {
@@ -373,49 +385,75 @@ void GraphicsRenderer::renderSixel(const GraphicsScreen& screen, std::string& ou
   cursor_.reset();
 }
 
+// One frame of the character picture: the changed cells in reading order,
+// the cursor brought from one to the next as the text renderer brings it.
+// The whole picture is in the one colour set when the graphics screen took
+// the terminal over, so any cells may be printed again on the way.
+class GraphicsRenderer::PictureFrame final : public CellsInBetween {
+ public:
+  PictureFrame(GraphicsRenderer& renderer, const std::vector<char32_t>& cells, std::string& out, int shownColumns,
+               LastColumn lastColumn)
+      : renderer_(renderer), cells_(cells), out_(out), shownColumns_(shownColumns), lastColumn_(lastColumn) {}
+
+  bool shows(int row, int column) const { return shown(row, column) == wanted(row, column); }
+
+  void draw(int row, int column) {
+    moveCursor(out_, renderer_.cursor_, row, column, *this);
+    put(row, column);
+  }
+
+  std::optional<int> reprintCost(int row, int from, int to, int limit) const override {
+    int cost = 0;
+    for (int column = from; column < to; ++column) {
+      cost += renderer_.glyphLength(wanted(row, column));
+      if (cost > limit) return std::nullopt;
+    }
+    return cost;
+  }
+
+  void reprint(int row, int from, int to) override {
+    for (int column = from; column < to; ++column) put(row, column);
+  }
+
+ private:
+  static std::size_t index(int row, int column) { return static_cast<std::size_t>((row - 1) * columns + column - 1); }
+  char32_t wanted(int row, int column) const { return cells_[index(row, column)]; }
+  char32_t shown(int row, int column) const { return renderer_.shownCells_[index(row, column)]; }
+
+  void put(int row, int column) {
+    renderer_.appendGlyph(wanted(row, column), out_);
+    renderer_.shownCells_[index(row, column)] = wanted(row, column);
+    // With autowrap off the cursor stays in the terminal's last column.
+    auto& cursor = renderer_.cursor_;
+    if (column < shownColumns_) {
+      cursor = CursorPlace{row, column + 1};
+    } else if (lastColumn_ == LastColumn::cursorStays) {
+      cursor = CursorPlace{row, column};
+    } else {
+      cursor.reset();
+    }
+  }
+
+  GraphicsRenderer& renderer_;
+  const std::vector<char32_t>& cells_;
+  std::string& out_;
+  int shownColumns_;
+  LastColumn lastColumn_;
+};
+
 void GraphicsRenderer::renderPicture(const GraphicsScreen& screen, std::string& out) {
   const std::vector<char32_t> cells = characterPicture(screen, charset_, rows_);
   const auto size = terminal_.size();
   const int shownColumns = size ? std::min(size->columns, columns) : columns;
-  for (int row = 1; row <= rows_; ++row) {
-    const char32_t* wanted = cells.data() + (row - 1) * columns;
-    char32_t* shown = shownCells_.data() + (row - 1) * columns;
-    for (int column = 1; column <= shownColumns;) {
-      if (wanted[column - 1] == shown[column - 1]) {
-        ++column;
-        continue;
-      }
-      // A run of changes; two unchanged cells inside it cost less printed
-      // again than jumped over.
-      int end = column;
-      for (int probe = column + 1; probe <= shownColumns && probe - end <= 3; ++probe)
-        if (wanted[probe - 1] != shown[probe - 1]) end = probe;
-      moveTo(row, column, out);
-      for (int c = column; c <= end; ++c) {
-        appendGlyph(wanted[c - 1], out);
-        shown[c - 1] = wanted[c - 1];
-      }
-      // With autowrap off the cursor stays in the last column.
-      if (end < shownColumns) {
-        cursor_ = std::pair{row, end + 1};
-      } else {
-        cursor_.reset();
-      }
-      column = end + 1;
-    }
-  }
+  const LastColumn lastColumn = size && size->columns > columns ? LastColumn::cursorMovesOn : LastColumn::cursorStays;
+  PictureFrame frame(*this, cells, out, shownColumns, lastColumn);
+  for (int row = 1; row <= rows_; ++row)
+    for (int column = 1; column <= shownColumns; ++column)
+      if (!frame.shows(row, column)) frame.draw(row, column);
 }
 
-void GraphicsRenderer::moveTo(int row, int column, std::string& out) {
-  if (cursor_ && cursor_->first == row && cursor_->second == column) return;
-  out += "\x1b[";
-  appendNumber(out, row);
-  if (column != 1) {
-    out += ';';
-    appendNumber(out, column);
-  }
-  out += 'H';
-  cursor_ = std::pair{row, column};
+int GraphicsRenderer::glyphLength(char32_t glyph) const {
+  return charset_ == Charset::cp437 || glyph < 0x80 ? 1 : 3;
 }
 
 void GraphicsRenderer::appendGlyph(char32_t glyph, std::string& out) const {

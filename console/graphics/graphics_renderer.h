@@ -103,9 +103,11 @@ class GraphicsRenderer {
   void renderSixel(const GraphicsScreen& screen, std::string& out);
   void renderPicture(const GraphicsScreen& screen, std::string& out);
   // Erases the display and, where the erase does not paint the background,
-  // paints the screen's cells black.
+  // paints the screen's cells black under sixel images, or has the picture
+  // print every cell.
   void eraseDisplay(std::string& out);
-  void moveTo(int row, int column, std::string& out);
+  class PictureFrame;
+  int glyphLength(char32_t glyph) const;
   void appendGlyph(char32_t glyph, std::string& out) const;
 
   Terminal& terminal_;

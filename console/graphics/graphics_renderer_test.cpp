@@ -6,18 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/screen/cp437.h"
 #include "tests/harness/ansi_screen.h"
+#include "tests/harness/drawing_bound.h"
 #include "tests/harness/fake_terminal.h"
 
 namespace kb {
 namespace {
 
 using testing::AnsiScreen;
+using testing::DrawingBound;
 using testing::FakeTerminal;
 
 // Plays what a renderer sent onto a bitmap the way a sixel terminal does:
@@ -302,60 +305,80 @@ TEST(GraphicsRendererTest, TwentyFourRowsShowTheMiddleOfTheBitmap) {
   EXPECT_EQ(std::count(picture.begin(), picture.end(), U' '), 24 * 80 - 2);
 }
 
-// What reaches the terminal shows the picture, in both charsets and on a
-// terminal of 25 rows and of 24; a frame sends only the cells that changed.
+// What reaches the terminal shows the picture, in both charsets, on a
+// terminal of 25 rows and of 24 and on one whose erase leaves its own
+// background; a frame sends only the cells that changed, by the fewest
+// bytes the text screens' moves allow.
 TEST(GraphicsRendererTest, ThePictureReachesTheTerminalAndOnlyChangesFollow) {
   for (Charset charset : {Charset::utf8, Charset::cp437}) {
     for (int rows : {25, 24}) {
-      SCOPED_TRACE((charset == Charset::utf8 ? "utf8, " : "cp437, ") + std::to_string(rows) + " rows");
-      FakeTerminal terminal(charset, TerminalSize{80, rows});
-      AnsiScreen display(80, rows, charset);
-      GraphicsRenderer renderer(terminal);
-      GraphicsScreen screen;
-      screen.setVerticalScale(verticalScale(GraphicsForm::text));
-      const auto frame = [&] {
-        terminal.clearWritten();
-        renderer.render(screen);
-        display.feed(terminal.written());
-        return terminal.written().size();
-      };
-      const auto showsPicture = [&] {
-        const auto picture = characterPicture(screen, charset, rows);
-        for (int row = 1; row <= rows; ++row) {
-          std::u32string wanted;
-          for (int column = 0; column < 80; ++column) {
-            const char32_t code = picture[static_cast<std::size_t>((row - 1) * 80 + column)];
-            wanted += charset == Charset::utf8 ? code : cp437ToUnicode(static_cast<std::uint8_t>(code));
+      for (BackgroundErase erase : {BackgroundErase::currentColour, BackgroundErase::terminalDefault}) {
+        const bool bce = erase == BackgroundErase::currentColour;
+        SCOPED_TRACE((charset == Charset::utf8 ? "utf8, " : "cp437, ") + std::to_string(rows) + " rows" +
+                     (bce ? "" : ", no bce"));
+        FakeTerminal terminal(charset, TerminalSize{80, rows}, erase);
+        AnsiScreen display(80, rows, charset, AnsiScreen::Dialect::ecma48,
+                           bce ? AnsiScreen::Erase::currentBackground : AnsiScreen::Erase::defaultBackground);
+        DrawingBound bound(charset, erase, rows);
+        std::optional<std::vector<char32_t>> boundPicture;
+        GraphicsRenderer renderer(terminal);
+        GraphicsScreen screen;
+        screen.setVerticalScale(verticalScale(GraphicsForm::text));
+        const auto frame = [&] {
+          terminal.clearWritten();
+          renderer.render(screen);
+          display.feed(terminal.written());
+          std::vector<char32_t> picture = characterPicture(screen, charset, rows);
+          EXPECT_EQ(terminal.written().size(), bound.pictureFrame(boundPicture ? &*boundPicture : nullptr, picture, rows));
+          boundPicture = std::move(picture);
+          return terminal.written().size();
+        };
+        const auto showsPicture = [&] {
+          const auto picture = characterPicture(screen, charset, rows);
+          for (int row = 1; row <= rows; ++row) {
+            std::u32string wanted;
+            for (int column = 0; column < 80; ++column) {
+              const char32_t code = picture[static_cast<std::size_t>((row - 1) * 80 + column)];
+              wanted += charset == Charset::utf8 ? code : cp437ToUnicode(static_cast<std::uint8_t>(code));
+            }
+            if (display.rowText(row) != wanted) return false;
+            for (int column = 1; column <= 80; ++column)
+              if (display.at(row, column).background != AnsiScreen::Background::black) return false;
           }
-          if (display.rowText(row) != wanted) return false;
-        }
-        return true;
-      };
-      renderer.begin(GraphicsForm::text);
-      for (double radius : {1.0, 2.0, 12.0, 13.0}) screen.drawCircle(320, 100, radius);
-      frame();
-      EXPECT_TRUE(showsPicture());
-      // Bright white, as the graphics screen's foreground was.
-      EXPECT_EQ(display.at(rows / 2 + 1, 41).colour, 15);
-      EXPECT_NE(display.at(rows / 2 + 1, 41).character, U' ');
+          return true;
+        };
+        renderer.begin(GraphicsForm::text);
+        for (double radius : {1.0, 2.0, 12.0, 13.0}) screen.drawCircle(320, 100, radius);
+        frame();
+        EXPECT_TRUE(showsPicture());
+        // Bright white, as the graphics screen's foreground was.
+        EXPECT_EQ(display.at(rows / 2 + 1, 41).colour, 15);
+        EXPECT_NE(display.at(rows / 2 + 1, 41).character, U' ');
 
-      for (double radius : {23.0, 24.0, 34.0, 35.0}) screen.drawCircle(320, 100, radius);
-      const auto secondFrame = frame();
-      EXPECT_TRUE(showsPicture());
-      EXPECT_GT(secondFrame, 0U);
-      // Only the new ring's cells: far less than the whole picture again.
-      EXPECT_LT(secondFrame, 700U);
+        for (double radius : {23.0, 24.0, 34.0, 35.0}) screen.drawCircle(320, 100, radius);
+        const auto secondFrame = frame();
+        EXPECT_TRUE(showsPicture());
+        EXPECT_GT(secondFrame, 0U);
+        // Only the new ring's cells: far less than the whole picture again.
+        EXPECT_LT(secondFrame, 700U);
 
-      EXPECT_EQ(frame(), 0U);
-      for (double radius : {400.0, 2000.0, 32767.0}) screen.drawCircle(320, 100, radius);
-      EXPECT_EQ(frame(), 0U);
+        // Rings reaching the picture's edges and corners, where the cursor
+        // stays in column 80 and the last row is reached.
+        for (double radius : {120.0, 200.0, 330.0, 380.0}) screen.drawCircle(320, 100, radius);
+        frame();
+        EXPECT_TRUE(showsPicture());
 
-      screen.clear();
-      frame();
-      EXPECT_TRUE(showsPicture());
+        EXPECT_EQ(frame(), 0U);
+        for (double radius : {2000.0, 32767.0}) screen.drawCircle(320, 100, radius);
+        EXPECT_EQ(frame(), 0U);
 
-      renderer.end();
-      EXPECT_EQ(terminal.written().substr(terminal.written().size() - 6), "\x1b[?25h");
+        screen.clear();
+        frame();
+        EXPECT_TRUE(showsPicture());
+
+        renderer.end();
+        EXPECT_EQ(terminal.written().substr(terminal.written().size() - 6), "\x1b[?25h");
+      }
     }
   }
 }

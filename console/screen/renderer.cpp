@@ -51,12 +51,14 @@
 // graphics_renderer.cpp.
 // A frame sends only the cells that changed, in reading order, and gets from
 // one to the next by the cheapest of these moves, or by printing again the
-// cells in between when that is cheaper still.
+// cells in between when that is cheaper still (console/terminal/cursor_moves,
+// which the graphics screen's character picture moves by too).
 #include "console/screen/renderer.h"
 
 #include <algorithm>
 
 #include "console/screen/cp437.h"
+#include "console/terminal/cursor_moves.h"
 
 namespace kb {
 namespace {
@@ -79,25 +81,7 @@ bool looksSame(const Cell& model, const Cell& shown) {
   return model.code == shown.code && (model.code == ' ' || model.colour == shown.colour);
 }
 
-int digitCount(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-
 void appendNumber(std::string& out, int n) { out += std::to_string(n); }
-
-int cursorPositionCost(int row, int column) {
-  if (row == 1 && column == 1) return 3;
-  return 3 + digitCount(row) + (column == 1 ? 0 : 1 + digitCount(column));
-}
-
-std::string cursorPosition(int row, int column) {
-  std::string out = "\x1b[";
-  if (row != 1 || column != 1) appendNumber(out, row);
-  if (column != 1) {
-    out += ';';
-    appendNumber(out, column);
-  }
-  out += 'H';
-  return out;
-}
 
 const std::array<std::string, 256>& utf8Glyphs() {
   static const auto table = [] {
@@ -115,10 +99,6 @@ int foregroundParameter(Colour colour, Charset charset) {
 }
 
 // What the renderer knows of the terminal's ways.
-enum class LastColumn {
-  cursorStays,    // column 80 is the terminal's last (or its width is unknown)
-  cursorMovesOn,  // a wider terminal, where printing in column 80 moves on
-};
 struct TerminalTraits {
   Charset charset;
   BackgroundErase erase;
@@ -209,12 +189,6 @@ class Frame {
   const TerminalPicture& picture() const { return picture_; }
 
  private:
-  enum class Step { reprint, cursorForward };
-  struct Forward {
-    int cost = 0;
-    Step step = Step::reprint;
-  };
-
   Cell& shown(int row, int column) {
     return picture_.cells[static_cast<std::size_t>((row - 1) * columns + column - 1)];
   }
@@ -244,146 +218,24 @@ class Frame {
     return cost;
   }
 
-  // The cheaper way from column `from` to a later column `to` of a row.
-  Forward forward(int row, int from, int to) const {
-    if (from == to) return {};
-    const int gap = to - from;
-    const int cursorForward = countedMoveCost(gap);
-    if (const auto reprint = reprintCost(row, from, to, cursorForward)) return {*reprint, Step::reprint};
-    return {cursorForward, Step::cursorForward};
-  }
-
-  void goForward(int row, int to, Step step) {
-    const int from = picture_.cursor->second;
-    if (from == to) return;
-    if (step == Step::reprint) {
-      for (int column = from; column < to; ++column) put(row, column);
-      return;
+  // The model's cells, for a move that prints them again.
+  class ModelCells final : public CellsInBetween {
+   public:
+    explicit ModelCells(Frame& frame) : frame_(frame) {}
+    std::optional<int> reprintCost(int row, int from, int to, int limit) const override {
+      return frame_.reprintCost(row, from, to, limit);
     }
-    appendCountedMove(to - from, 'C');
-    picture_.cursor = std::pair{row, to};
-  }
+    void reprint(int row, int from, int to) override {
+      for (int column = from; column < to; ++column) frame_.put(row, column);
+    }
 
-  enum class Vertical { none, lineFeeds, cursorDown, cursorUp };
-  enum class Horizontal { none, forward, backSpaces, cursorBack, carriageReturn };
-  struct Move {
-    Vertical vertical = Vertical::none;
-    Horizontal horizontal = Horizontal::none;
-    Forward forward;
-    int cost = 0;
+   private:
+    Frame& frame_;
   };
 
-  // ESC [ n followed by a letter, with n left out for one.
-  static int countedMoveCost(int count) { return count == 1 ? 3 : 3 + digitCount(count); }
-
-  // Adds the cheapest way along `row` from column `from` to column `to`.
-  void addHorizontal(Move& move, int row, int from, int to) const {
-    if (from < to) {
-      move.horizontal = Horizontal::forward;
-      move.forward = forward(row, from, to);
-      move.cost += move.forward.cost;
-    } else if (from > to) {
-      const int back = from - to;
-      move.horizontal = Horizontal::backSpaces;
-      int cost = back;
-      if (countedMoveCost(back) < cost) {
-        move.horizontal = Horizontal::cursorBack;
-        cost = countedMoveCost(back);
-      }
-      const Forward fromStart = forward(row, 1, to);
-      if (1 + fromStart.cost < cost) {
-        move.horizontal = Horizontal::carriageReturn;
-        move.forward = fromStart;
-        cost = 1 + fromStart.cost;
-      }
-      move.cost += cost;
-    }
-  }
-
-  void appendCountedMove(int count, char letter) {
-    out_ += "\x1b[";
-    if (count > 1) appendNumber(out_, count);
-    out_ += letter;
-  }
-
-  // Puts the terminal's cursor at row, column by the cheapest way there.
   void moveTo(int row, int column) {
-    auto& cursor = picture_.cursor;
-    if (cursor && *cursor == std::pair{row, column}) return;
-    if (const std::optional<Move> move = planMove(row, column)) {
-      emitMove(*move, row, column);
-    } else {
-      out_ += cursorPosition(row, column);
-    }
-    cursor = std::pair{row, column};
-  }
-
-  // The cheapest relative move from the cursor to row, column; none when the
-  // cursor is unknown or the cursor position itself is as cheap. Relative
-  // moves only when strictly cheaper: a position is exact whatever the
-  // terminal made of what came before.
-  std::optional<Move> planMove(int row, int column) const {
-    if (!picture_.cursor) return std::nullopt;
-    std::optional<Move> best;
-    int bestCost = cursorPositionCost(row, column);
-    const auto [fromRow, fromColumn] = *picture_.cursor;
-    const auto consider = [&](Vertical vertical, int verticalCost, int columnAfter) {
-      Move move{vertical, Horizontal::none, {}, verticalCost};
-      addHorizontal(move, row, columnAfter, column);
-      if (move.cost < bestCost) {
-        best = move;
-        bestCost = move.cost;
-      }
-    };
-    if (row == fromRow) {
-      consider(Vertical::none, 0, fromColumn);
-    } else if (row > fromRow) {
-      consider(Vertical::lineFeeds, (fromColumn == 1 ? 0 : 1) + row - fromRow, 1);
-      consider(Vertical::cursorDown, countedMoveCost(row - fromRow), fromColumn);
-    } else {
-      consider(Vertical::cursorUp, countedMoveCost(fromRow - row), fromColumn);
-    }
-    return best;
-  }
-
-  // Sends a planned move: the rows first, then along the row.
-  void emitMove(const Move& move, int row, int column) {
-    auto& cursor = picture_.cursor;
-    switch (move.vertical) {
-      case Vertical::none:
-        break;
-      case Vertical::lineFeeds:
-        if (cursor->second != 1) out_ += '\r';
-        out_.append(static_cast<std::size_t>(row - cursor->first), '\n');
-        cursor = std::pair{row, 1};
-        break;
-      case Vertical::cursorDown:
-        appendCountedMove(row - cursor->first, 'B');
-        cursor->first = row;
-        break;
-      case Vertical::cursorUp:
-        appendCountedMove(cursor->first - row, 'A');
-        cursor->first = row;
-        break;
-    }
-    switch (move.horizontal) {
-      case Horizontal::none:
-        break;
-      case Horizontal::forward:
-        goForward(row, column, move.forward.step);
-        break;
-      case Horizontal::backSpaces:
-        out_.append(static_cast<std::size_t>(cursor->second - column), '\b');
-        break;
-      case Horizontal::cursorBack:
-        appendCountedMove(cursor->second - column, 'D');
-        break;
-      case Horizontal::carriageReturn:
-        out_ += '\r';
-        cursor = std::pair{row, 1};
-        goForward(row, column, move.forward.step);
-        break;
-    }
+    ModelCells cells(*this);
+    moveCursor(out_, picture_.cursor, row, column, cells);
   }
 
   // Prints the model's cell under the cursor.

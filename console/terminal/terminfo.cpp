@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
-// Last: the header defines a macro for every capability name.
+// Last: the headers define macros for every capability name and for
+// curses' own calls.
+#include <curses.h>
 #include <term.h>
 
 namespace kb {
@@ -15,6 +17,9 @@ BackgroundErase backgroundEraseOf(const char* terminalName) {
   // With somewhere to put the error, a missing entry is reported there
   // rather than on the terminal.
   // 0 is curses' OK, which term.h alone does not name.
+  // Only a standard capability is asked for: the entry's own extensions
+  // (xterm's has dozens) are not read, which halves what the read costs.
+  use_extended_names(FALSE);
   if (setupterm(terminalName, STDOUT_FILENO, &error) != 0) return BackgroundErase::currentColour;
   // tigetflag takes a non-const name in older headers.
   char name[] = "bce";

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/screen/colour.h"
 #include "console/screen/cp437.h"
@@ -24,7 +25,8 @@ namespace kb::testing {
 // assumed of the terminal, except that an erase of the display leaves the
 // cursor where it was. On a terminal whose erase leaves its own background
 // (no bce), nothing the game shows may be erased: every cell is printed, and
-// the first frame also paints the terminal's row 25 when it has one.
+// the first frame also paints the terminal's row 25 when it has one. The
+// graphics screen's character picture is held to the same moves.
 class DrawingBound {
  public:
   explicit DrawingBound(Charset charset, BackgroundErase erase = BackgroundErase::currentColour,
@@ -71,6 +73,45 @@ class DrawingBound {
     return static_cast<std::size_t>(best.cost);
   }
 
+  // The bound for the next frame of the graphics screen's character picture
+  // (`rows` rows of 80 glyphs, as characterPicture gives them, in bright
+  // white): `before` is the picture the last frame left, or nothing for the
+  // first, which also hides the cursor, sets autowrap off, makes the whole
+  // display the scroll region (so that a line feed can reach row 25), sets
+  // the colour and erases the display. The cells are drawn in reading
+  // order, the cursor staying in column 80 after a glyph there.
+  std::size_t pictureFrame(const std::vector<char32_t>* before, const std::vector<char32_t>& after, int rows) {
+    constexpr std::uint8_t brightWhite = 15;
+    constexpr char32_t unpaintedGlyph = 0xFFFFFFFF;
+    int cost = 0;
+    std::vector<char32_t> shown;
+    if (!before) {
+      cost += static_cast<int>(std::string("\x1b[?25l\x1b[?7l\x1b[r").size()) + colourCost(std::nullopt, brightWhite) +
+              static_cast<int>(std::string("\x1b[2J").size());
+      shown.assign(after.size(), bce() ? U' ' : unpaintedGlyph);
+      pictureCursor_.reset();
+    } else {
+      shown = *before;
+    }
+    const auto glyph = [&](int row, int column) {
+      return after[static_cast<std::size_t>((row - 1) * columns + column - 1)];
+    };
+    const auto again = [&](int row, int from, int to) {
+      int bytes = 0;
+      for (int column = from; column < to; ++column) bytes += glyphBytes(glyph(row, column));
+      return std::optional<int>(bytes);
+    };
+    for (int row = 1; row <= rows; ++row) {
+      for (int column = 1; column <= columns; ++column) {
+        if (shown[static_cast<std::size_t>((row - 1) * columns + column - 1)] == glyph(row, column)) continue;
+        cost += move(pictureCursor_, again, row, column) + glyphBytes(glyph(row, column));
+        pictureCursor_ = std::pair{row, std::min(column + 1, columns)};
+      }
+    }
+    colour_ = brightWhite;
+    return static_cast<std::size_t>(cost);
+  }
+
  private:
   static constexpr int columns = ScreenModel::columns;
   static constexpr int textRows = ScreenModel::textRows;
@@ -98,6 +139,10 @@ class DrawingBound {
 
   int glyphBytes(std::uint8_t code) const {
     return charset_ == Charset::utf8 ? static_cast<int>(cp437ToUtf8(code).size()) : 1;
+  }
+  int glyphBytes(char32_t glyph) const {
+    if (charset_ == Charset::cp437 || glyph < 0x80) return 1;
+    return glyph < 0x800 ? 2 : glyph < 0x10000 ? 3 : 4;
   }
 
   // ESC [ parameters m, with the fewest parameters that make the change.
@@ -143,36 +188,46 @@ class DrawingBound {
     return cost;
   }
 
-  int forward(const Picture& picture, const ScreenModel& model, int row, int from, int to) const {
-    if (from == to) return 0;
-    const int cursorForward = to - from == 1 ? 3 : 3 + digits(to - from);
-    return std::min(cursorForward, reprint(picture, model, row, from, to).value_or(cursorForward));
-  }
-
   static int counted(int count) { return count == 1 ? 3 : 3 + digits(count); }
 
+  // The moves below take what printing the cells [from, to) of a row again
+  // costs from `reprint`, which gives nothing where that cannot be done.
+  template <class Reprint>
+  static int forward(const Reprint& reprint, int row, int from, int to) {
+    if (from == to) return 0;
+    const int cursorForward = counted(to - from);
+    return std::min(cursorForward, reprint(row, from, to).value_or(cursorForward));
+  }
+
   // Along a row, after any move up or down.
-  int along(const Picture& picture, const ScreenModel& model, int row, int from, int to) const {
-    if (from <= to) return forward(picture, model, row, from, to);
+  template <class Reprint>
+  static int along(const Reprint& reprint, int row, int from, int to) {
+    if (from <= to) return forward(reprint, row, from, to);
     const int back = from - to;
-    return std::min({back, counted(back), 1 + forward(picture, model, row, 1, to)});
+    return std::min({back, counted(back), 1 + forward(reprint, row, 1, to)});
+  }
+
+  template <class Reprint>
+  static int move(std::optional<std::pair<int, int>> cursor, const Reprint& reprint, int row, int column) {
+    if (cursor == std::pair{row, column}) return 0;
+    int best = row == 1 && column == 1 ? 3 : 3 + digits(row) + (column == 1 ? 0 : 1 + digits(column));
+    if (!cursor) return best;
+    const auto [fromRow, fromColumn] = *cursor;
+    if (row == fromRow) {
+      best = std::min(best, along(reprint, row, fromColumn, column));
+    } else if (row > fromRow) {
+      // Line feeds only from column 1, so they mean the same on every terminal.
+      best = std::min(best, (fromColumn == 1 ? 0 : 1) + (row - fromRow) + forward(reprint, row, 1, column));
+      best = std::min(best, counted(row - fromRow) + along(reprint, row, fromColumn, column));
+    } else {
+      best = std::min(best, counted(fromRow - row) + along(reprint, row, fromColumn, column));
+    }
+    return best;
   }
 
   int move(const Picture& picture, const ScreenModel& model, int row, int column) const {
-    if (picture.cursor == std::pair{row, column}) return 0;
-    int best = row == 1 && column == 1 ? 3 : 3 + digits(row) + (column == 1 ? 0 : 1 + digits(column));
-    if (!picture.cursor) return best;
-    const auto [fromRow, fromColumn] = *picture.cursor;
-    if (row == fromRow) {
-      best = std::min(best, along(picture, model, row, fromColumn, column));
-    } else if (row > fromRow) {
-      // Line feeds only from column 1, so they mean the same on every terminal.
-      best = std::min(best, (fromColumn == 1 ? 0 : 1) + (row - fromRow) + forward(picture, model, row, 1, column));
-      best = std::min(best, counted(row - fromRow) + along(picture, model, row, fromColumn, column));
-    } else {
-      best = std::min(best, counted(fromRow - row) + along(picture, model, row, fromColumn, column));
-    }
-    return best;
+    const auto again = [&](int r, int from, int to) { return reprint(picture, model, r, from, to); };
+    return move(picture.cursor, again, row, column);
   }
 
   void moveTo(Picture& picture, const ScreenModel& model, int row, int column) const {
@@ -268,6 +323,7 @@ class DrawingBound {
   BackgroundErase erase_;
   int terminalRows_;
   std::optional<std::uint8_t> colour_;
+  std::optional<std::pair<int, int>> pictureCursor_;
 };
 
 }  // namespace kb::testing

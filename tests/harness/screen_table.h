@@ -1,14 +1,19 @@
-// A screen's answers checked as one table: each line typed at the screen's
-// prompt, what it prints below, whether it waits for a key, where it goes and
-// how it changes the game state. Rows are compared with the screen as the
-// CP437 codes of all 80 cells.
+// A screen's cases checked as one table, each run on a fresh session from a
+// given state. expectAnswers takes a line typed at the screen's prompt: what
+// it prints below, whether it waits for a key, where it goes and how it
+// changes the game state; its rows are compared as the CP437 codes of all
+// 80 cells. expectKeyCases takes the keys a screen reads, anywhere on the
+// screen: where it stops, rows as text, cells' colours, the state, and rigged
+// dice or the clears where a case needs them.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/screen/cp437.h"
@@ -33,6 +38,14 @@ inline void expectRows(const Session& session, int first, const std::vector<std:
   }
 }
 
+// The prompt's row once `typed` is echoed after it, as the player sees it:
+// trailing blanks, of the prompt or the answer, are not shown.
+inline std::string echoed(const std::string& prompt, const std::string& typed) {
+  std::string row = prompt + typed;
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
 enum class Waits { no, forAKey };
 
 // One line typed at a screen and what it does: the next screen (none when
@@ -49,6 +62,17 @@ struct AnswerCase {
   std::vector<int> lineColours = {};
 };
 
+// The same answer for each of several typings (both cases of a letter, say):
+// `outcome` with its `typed` replaced by each in turn, added to `cases`.
+inline void addAnswers(std::vector<AnswerCase>& cases, const std::vector<std::string>& typings,
+                       const AnswerCase& outcome) {
+  for (const std::string& typed : typings) {
+    AnswerCase answer = outcome;
+    answer.typed = typed;
+    cases.push_back(std::move(answer));
+  }
+}
+
 // Runs `screen` once per case from `before`, the answer typed after the
 // prompt on `promptRow`, then a spare key that only a waiting reply reads.
 inline void expectAnswers(Screen screen, const GameState& before, int promptRow, const std::string& prompt,
@@ -62,9 +86,7 @@ inline void expectAnswers(Screen screen, const GameState& before, int promptRow,
     EXPECT_EQ(session.run(screen), answer.next);
     EXPECT_FALSE(session.ranDry);
     EXPECT_EQ(session.ended, !answer.next.has_value());
-    std::string echo = prompt + answer.typed;
-    echo.erase(echo.find_last_not_of(' ') + 1);
-    EXPECT_EQ(session.row(promptRow), echo);
+    EXPECT_EQ(session.row(promptRow), echoed(prompt, answer.typed));
     const int replyRow = promptRow + 1;
     if (answer.lineColours.empty()) {
       expectRows(session, replyRow, answer.reply, answer.replyColour);
@@ -78,6 +100,94 @@ inline void expectAnswers(Screen screen, const GameState& before, int promptRow,
 
     GameState expected = before;
     if (answer.change) answer.change(expected);
+    EXPECT_EQ(session.state, expected);
+  }
+}
+
+// One cell's colour, by row and column (1-based).
+struct ColourAt {
+  int row;
+  int column;
+  int colour;
+};
+
+// Where a screen run by keys stops: it returns its successor, the program
+// ends in it, or it is still waiting for keys the script does not hold.
+enum class Stops { withNext, programEnds, waitingForKeys };
+// Whether the rows after the expected ones are checked blank, to the
+// screen's last row.
+enum class Below { unchecked, blank };
+// Whether the screen leaves keys of the script unread.
+enum class KeysLeft { none, some };
+// What follows the last key: nothing, or a pause that ends a lone Esc or a
+// cursor key's sequence as a real terminal's silence would.
+enum class ThenPause { no, yes };
+
+// One run of a screen by keys: what is typed (one string after the other,
+// a line's Enter written out), where it goes, the rows from `firstRow` on,
+// some cells' colours and how the state changes.
+struct KeyCase {
+  std::string label;
+  std::vector<std::string> keys;
+  std::optional<Screen> next = std::nullopt;
+  int firstRow = 1;
+  std::vector<std::string> rows = {};
+  std::vector<ColourAt> colours = {};
+  std::function<void(GameState&)> change = {};
+  Stops stops = Stops::withNext;
+  Below below = Below::unchecked;
+  KeysLeft keysLeft = KeysLeft::none;
+  ThenPause thenPause = ThenPause::no;
+  // The next rolls of the dice, when the case rigs them.
+  std::vector<Roll> rolls = {};
+  // How often the screen clears, when the case checks it.
+  std::optional<std::uint64_t> clears = std::nullopt;
+};
+
+// Runs `screen` once per case from `before`, after `prepare` (what the
+// screen before it left on the console, say) when given; the state changes
+// from what it is after `prepare`.
+inline void expectKeyCases(Screen screen, const GameState& before, const std::vector<KeyCase>& cases,
+                           const std::function<void(Session&)>& prepare = {}) {
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    Session session;
+    session.state = before;
+    if (prepare) prepare(session);
+    GameState expected = session.state;
+    if (c.change) c.change(expected);
+    for (const std::string& key : c.keys) session.type(key);
+    if (c.thenPause == ThenPause::yes) session.pause();
+    if (!c.rolls.empty()) session.rigRolls(c.rolls);
+
+    const std::uint64_t clearsBefore = session.console.screen().clearCount();
+    const std::optional<Screen> next = session.run(screen);
+    if (c.clears) {
+      EXPECT_EQ(session.console.screen().clearCount() - clearsBefore, *c.clears);
+    }
+    EXPECT_EQ(session.ended, c.stops == Stops::programEnds);
+    EXPECT_EQ(session.ranDry, c.stops == Stops::waitingForKeys);
+    if (c.stops == Stops::withNext) {
+      EXPECT_EQ(next, c.next);
+    }
+    // Every key typed was taken whole: reading on finds no key, half read in
+    // the console or left in the script, only a closing pause or the end.
+    if (c.stops == Stops::withNext && c.keysLeft == KeysLeft::none) {
+      try {
+        EXPECT_TRUE(session.console.pollKey().empty()) << "a key was left unread";
+      } catch (const ScriptRanDry&) {
+      }
+    }
+    EXPECT_EQ(session.terminal.scriptDone(), c.keysLeft == KeysLeft::none);
+    int row = c.firstRow;
+    for (const std::string& text : c.rows) {
+      EXPECT_EQ(session.row(row), text) << "row " << row;
+      ++row;
+    }
+    for (; c.below == Below::blank && row <= ScreenModel::rows; ++row) EXPECT_EQ(session.row(row), "") << "row " << row;
+    for (const ColourAt& cell : c.colours)
+      EXPECT_EQ(session.colourAt(cell.row, cell.column), cell.colour) << "row " << cell.row << " column " << cell.column;
+
     EXPECT_EQ(session.state, expected);
   }
 }

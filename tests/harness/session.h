@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,7 +31,7 @@ struct Roll {
 // The first generator state from which the rolls come up in this order, each
 // as INT(rnd() * sides) + 1. Lets a fight test say "the monster is 9 and hits
 // for 5" instead of recomputing the generator.
-inline std::uint32_t stateGivingRolls(std::initializer_list<Roll> rolls) {
+inline std::uint32_t stateGivingRolls(const std::vector<Roll>& rolls) {
   for (std::uint32_t start = 0; start < (1u << 24); ++start) {
     Random random;
     random.setState(start);
@@ -104,15 +103,15 @@ class Session {
     return *this;
   }
 
-  // The start values and a character of the given sex, as character() has
-  // them, on a blank screen.
-  Session& startWithCharacter(const std::string& sex = "m") {
-    state = character(sex);
+  // The start values and a character of the given sex and name, as
+  // character() has them, on a blank screen.
+  Session& startWithCharacter(const std::string& sex = "m", const std::string& name = {}) {
+    state = character(sex, name);
     return *this;
   }
 
   // The next rolls of the generator come up as given.
-  Session& rigRolls(std::initializer_list<Roll> rolls) {
+  Session& rigRolls(const std::vector<Roll>& rolls) {
     dice.generator().setState(stateGivingRolls(rolls));
     return *this;
   }

@@ -66,14 +66,13 @@ TEST(StoryCorner, Answers) {
   };
 
   std::vector<AnswerCase> full = bothMenus;
-  for (const char* typed : {"d", "D"}) full.push_back({typed, Screen::dobbsStory});
-  for (const char* typed : {"m", "M"}) full.push_back({typed, Screen::mortStory});
+  addAnswers(full, {"d", "D"}, {"", Screen::dobbsStory});
+  addAnswers(full, {"m", "M"}, {"", Screen::mortStory});
   expectAnswers(Screen::storyCorner, withStoriesLeft(1), 11, "Well:) ", full);
 
   // Without a personal story to tell, "d" and "m" are wrong answers.
   std::vector<AnswerCase> shortMenu = bothMenus;
-  for (const char* typed : {"d", "D", "m", "M"})
-    shortMenu.push_back({typed, Screen::storyCorner, tryAgain, 13, Waits::forAKey});
+  addAnswers(shortMenu, {"d", "D", "m", "M"}, {"", Screen::storyCorner, tryAgain, 13, Waits::forAKey});
   expectAnswers(Screen::storyCorner, withStoriesLeft(0), 9, "Well:) ", shortMenu);
 }
 
