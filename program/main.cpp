@@ -30,6 +30,7 @@ Request requestFrom(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kb::holdStopSignals();
   kb::protectProcessMemory();
   kb::openClosedStandardDescriptors();
   switch (requestFrom(argc, argv)) {

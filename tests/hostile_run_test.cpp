@@ -426,4 +426,41 @@ TEST(HostileRun, NoOtherProcessOfTheUserMayAttachToTheGame) {
   EXPECT_EQ(WEXITSTATUS(status), refused) << "1: attached; 2: no attaching here at all; 3: set-up; 4: not EPERM";
 }
 
+// A caller who drops while the program is still starting (a web page closed
+// at once, a BBS caller gone on connect): the hang-up comes before the game
+// has its handlers in. The bridge starts its games with the stops held back,
+// so the signal waits; once the game can handle it, it ends the game as any
+// hang-up does.
+TEST(HostileRun, AHangUpBeforeTheGameIsReadyEndsItAsAnyHangUpDoes) {
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(input[0], STDIN_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+    if (chdir("/tmp") != 0) _exit(97);
+    sigset_t hangUp;
+    sigemptyset(&hangUp);
+    sigaddset(&hangUp, SIGHUP);
+    sigprocmask(SIG_BLOCK, &hangUp, nullptr);
+    raise(SIGHUP);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  close(input[0]);
+  // The input stays open: only the hang-up can end the game.
+  int status = 0;
+  for (int look = 0; look < 500 && waitpid(child, &status, WNOHANG) == 0; ++look) std::this_thread::sleep_for(10ms);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "the game did not end on the hang-up";
+  }
+  close(input[1]);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace

@@ -87,16 +87,20 @@ std::shared_ptr<GameProcess> GameProcess::start(boost::asio::io_context& io, con
 
   // Its own process group keeps a Ctrl-C at the bridge's terminal from
   // reaching the games: the bridge hangs them up itself. Signals the bridge
-  // ignores (SIGPIPE) are given back their defaults.
+  // ignores (SIGPIPE) are given back their defaults. The stops are held back
+  // until the game has its handlers in (it lets them through then), so that
+  // a browser gone at once hangs up a game that has not got that far
+  // rather than killing it.
   SpawnAttributes attributes;
-  sigset_t none;
-  sigemptyset(&none);
+  sigset_t held;
+  sigemptyset(&held);
+  for (int number : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&held, number);
   sigset_t defaults;
   sigemptyset(&defaults);
   for (int number : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGQUIT}) sigaddset(&defaults, number);
   posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawnattr_setpgroup(&attributes.attributes, 0);
-  posix_spawnattr_setsigmask(&attributes.attributes, &none);
+  posix_spawnattr_setsigmask(&attributes.attributes, &held);
   posix_spawnattr_setsigdefault(&attributes.attributes, &defaults);
 
   std::string program = launch.program.string();

@@ -286,6 +286,13 @@ void drainWakePipe() {
 
 }  // namespace
 
+void holdStopSignals() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (const int stop : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&stops, stop);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
+
 void protectProcessMemory() {
   // Not dumpable: no core file whatever the limit, and no process of the
   // same user (every node of a BBS runs as one) may trace it or read
@@ -350,6 +357,10 @@ PosixTerminal::PosixTerminal(Charset charset, BackgroundErase erase, int inputFd
       previousActions_.push_back(saved);
     }
     previousTerminate.store(std::set_terminate(onTerminate));
+    // A hang-up, TERM or Ctrl-C that came while the program started was held
+    // (see holdStopSignals); now that it has a handler it ends the game as
+    // any other stop does.
+    for (const int stop : {SIGHUP, SIGTERM, SIGINT}) unblock(stop);
 
     if (isatty(inputFd) && tcgetattr(inputFd, &originalTermios) == 0) {
       rawTermios = rawFrom(originalTermios);

@@ -21,6 +21,12 @@ namespace kb {
 // user. Call first thing in main.
 void protectProcessMemory();
 
+// Holds hang-up, TERM and Ctrl-C back until a PosixTerminal has its handlers
+// in, so that a caller who drops while the program starts ends it as any
+// hang-up does (status 0) instead of killing it. Call first thing in main;
+// the terminal lets them through.
+void holdStopSignals();
+
 // Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no
 // pipe or file opened later takes the number of standard input or output (the
 // game would then wait on its own pipe for keys). Call first thing in main;
