@@ -11,38 +11,20 @@
 #include "program/screen_machine.h"
 #include "settings/settings.h"
 
-namespace {
-
-// --help and --version answer and exit; every other argument is ignored, as
-// a BBS may put a drop-file path on every door's command line.
-enum class Request { play, help, version };
-
-Request requestFrom(int argc, char** argv) {
-  Request request = Request::play;
-  for (int index = 1; index < argc; ++index) {
-    const std::string_view argument = argv[index];
-    if (argument == "--help") return Request::help;
-    if (argument == "--version") request = Request::version;
-  }
-  return request;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   kb::holdStopSignals();
   kb::protectProcessMemory();
   kb::openClosedStandardDescriptors();
-  switch (requestFrom(argc, argv)) {
-    case Request::help: {
+  switch (kb::requestFrom(argc, argv)) {
+    case kb::Request::help: {
       const std::string_view help = kb::helpText();
       std::fwrite(help.data(), 1, help.size(), stdout);
       return 0;
     }
-    case Request::version:
+    case kb::Request::version:
       std::puts("knuckleboondock " KB_VERSION);
       return 0;
-    case Request::play:
+    case kb::Request::run:
       break;
   }
 

@@ -209,4 +209,14 @@ std::string_view helpText() {
          "More: man 6 knuckleboondock\n";
 }
 
+Request requestFrom(int argc, char** argv) {
+  Request request = Request::run;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument == "--help") return Request::help;
+    if (argument == "--version") request = Request::version;
+  }
+  return request;
+}
+
 }  // namespace kb

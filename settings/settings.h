@@ -68,4 +68,10 @@ std::optional<std::chrono::minutes> idleLimitFromText(const char* text);
 // What --help prints: the command line and every setting with its default.
 std::string_view helpText();
 
+// What a program's command line asks for: --help and --version answer and
+// exit (--help winning); every other argument is ignored, as a BBS may put a
+// drop-file path on every door's command line.
+enum class Request { run, help, version };
+Request requestFrom(int argc, char** argv);
+
 }  // namespace kb

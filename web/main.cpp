@@ -82,31 +82,19 @@ const char* lookUp(const std::vector<std::string>& environment, const char* name
   return nullptr;
 }
 
-enum class Request { serve, help, version };
-
-Request requestFrom(int argc, char** argv) {
-  Request request = Request::serve;
-  for (int index = 1; index < argc; ++index) {
-    const std::string_view argument = argv[index];
-    if (argument == "--help") return Request::help;
-    if (argument == "--version") request = Request::version;
-  }
-  return request;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  switch (requestFrom(argc, argv)) {
-    case Request::help: {
+  switch (kb::requestFrom(argc, argv)) {
+    case kb::Request::help: {
       const std::string_view help = kb::web::webHelpText();
       std::fwrite(help.data(), 1, help.size(), stdout);
       return 0;
     }
-    case Request::version:
+    case kb::Request::version:
       std::puts("knuckleboondock-web " KB_VERSION);
       return 0;
-    case Request::serve:
+    case kb::Request::run:
       break;
   }
 
