@@ -717,12 +717,17 @@ TEST_F(WebBridge, SilentSocketsThatUseUpTheFileLimitGiveWayToAGameStarting) {
   std::vector<tcp::socket> hoarded;
   const tcp::endpoint bridgeAddress(asio::ip::make_address("127.0.0.1"), bridge.port());
   for (int index = 0; index < 100; ++index) hoarded.emplace_back(io).connect(bridgeAddress);
-  // The last of them has been taken in: every descriptor is in use.
+  // The descriptors have run out: there are fewer silent sockets than the
+  // bridge holds, so the oldest is let go only to make room. (Counting the
+  // bridge's descriptors would not tell: how many it has besides its sockets
+  // depends on what it was started with.)
+  hoarded.front().non_blocking(true);
   ASSERT_TRUE(eventually([&] {
-    std::size_t open = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(bridge.pid()) + "/fd")) ++open;
-    return open >= 64;
-  }));
+    char byte = 0;
+    beast::error_code error;
+    hoarded.front().read_some(asio::buffer(&byte, 1), error);
+    return error == asio::error::eof;
+  })) << readFile(log());
 
   Player visitor(bridge.port());
   ASSERT_TRUE(visitor.connected()) << readFile(log());
