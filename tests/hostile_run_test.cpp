@@ -23,7 +23,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/harness/ansi_screen.h"
 
@@ -60,6 +62,14 @@ class GameOnPty {
     const winsize window{25, 80, 0, 0};
     if (openpty(&master_, &slave_, nullptr, nullptr, &window) != 0) return;
     tcgetattr(slave_, &original_);
+    // The screens are read as UTF-8, whatever locale the tests run in.
+    std::vector<std::string> entries{"KNUCKLEBOONDOCK_CHARSET=utf8"};
+    for (char** entry = environ; *entry; ++entry) {
+      if (!std::string_view(*entry).starts_with("KNUCKLEBOONDOCK_CHARSET=")) entries.emplace_back(*entry);
+    }
+    std::vector<char*> environment;
+    for (std::string& entry : entries) environment.push_back(entry.data());
+    environment.push_back(nullptr);
     child_ = fork();
     if (child_ == 0) {
       if (setup.session == Session::login) {
@@ -77,7 +87,8 @@ class GameOnPty {
         setrlimit(RLIMIT_CORE, &any);
       }
       if (chdir(setup.directory.c_str()) != 0) _exit(97);
-      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      char* arguments[] = {const_cast<char*>(binary.c_str()), nullptr};
+      execve(binary.c_str(), arguments, environment.data());
       _exit(98);
     }
     reader_ = std::thread([this] {
