@@ -385,6 +385,51 @@ TEST(HostileRun, KeysPressedWhileTheGameEndsNeverKillIt) {
   }
 }
 
+// A connection that ends brings its hang-up a moment later, or a front end
+// sends one to a game that has already seen its input end: the stop comes
+// while the game is giving the terminal back, or after. It has nothing left
+// to stop and must not turn the clean end into a death by that signal.
+TEST(HostileRun, AStopThatComesAsTheGameEndsNeverKillsIt) {
+  for (const int signal : {SIGHUP, SIGTERM}) {
+    for (int run = 0; run < 10; ++run) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + ", run " + std::to_string(run));
+      int keys[2];
+      int screen[2];
+      ASSERT_EQ(pipe(keys), 0);
+      ASSERT_EQ(pipe(screen), 0);
+      const pid_t game = fork();
+      ASSERT_GE(game, 0);
+      if (game == 0) {
+        dup2(keys[0], STDIN_FILENO);
+        dup2(screen[1], STDOUT_FILENO);
+        if (chdir("/tmp") != 0) _exit(97);
+        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        _exit(98);
+      }
+      close(keys[0]);
+      close(screen[1]);
+      // The title has come: the game is past its start.
+      char first = 0;
+      ASSERT_EQ(::read(screen[0], &first, 1), 1);
+      std::thread reader([fd = screen[0]] {
+        char buffer[4096];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+      });
+      close(keys[1]);
+      int status = 0;
+      while (waitpid(game, &status, WNOHANG) == 0) {
+        kill(game, signal);
+        std::this_thread::sleep_for(20us);
+      }
+      reader.join();
+      close(screen[0]);
+      ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "stopped");
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+  }
+}
+
 // Every node of a BBS runs as one user, so any of them could otherwise attach
 // to another's game and read the password it holds. The check runs as a user
 // without CAP_SYS_PTRACE (root is dropped to nobody), from the game's parent,

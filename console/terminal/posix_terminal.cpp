@@ -266,9 +266,15 @@ constexpr Disposition namedDispositions[] = {
 #endif
 };
 
-// The signals a terminal in its own modes makes of keys (Ctrl-C, Ctrl-\,
-// Ctrl-Z).
-constexpr int keyboardSignals[] = {SIGINT, SIGQUIT, SIGTSTP};
+// What is ignored once the game is over and stays ignored: the signals a
+// terminal in its own modes makes of keys (Ctrl-C, Ctrl-\, Ctrl-Z), and the
+// stops. A caller may still be typing those keys while the terminal gets its
+// modes back; a hang-up or TERM may come just after the game ended on its own
+// (the carrier dropping as the caller quits, a web front hanging up a game
+// that has already seen its input end). None has anything left to stop, and
+// none may turn a clean end into a death by that signal (or a core file
+// holding the player's password).
+constexpr int ignoredOnceEnded[] = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM};
 
 // The named ones and the real-time signals, which also end the process by
 // default; the C library knows their range only at run time.
@@ -387,14 +393,12 @@ void PosixTerminal::restore() {
   if (altModesTaken.exchange(false)) write(altModesRestore);
   restored_ = true;
   // Once the terminal has its own modes back, Ctrl-C, Ctrl-\ and Ctrl-Z
-  // become signals again; a caller still typing them while the program ends
-  // must not turn a clean end into a kill (or a core file holding the
-  // player's password). They are ignored before the modes go back and stay
-  // ignored: nothing after this point wants them.
+  // become signals again. They and the stops are ignored before the modes
+  // go back and stay ignored: nothing after this point wants them.
   struct sigaction ignored {};
   ignored.sa_handler = SIG_IGN;
   sigemptyset(&ignored.sa_mask);
-  for (const int keyboardSignal : keyboardSignals) sigaction(keyboardSignal, &ignored, nullptr);
+  for (const int ending : ignoredOnceEnded) sigaction(ending, &ignored, nullptr);
   // The handlers leave the terminal alone from here on.
   if (rawActive.exchange(false)) {
     // Waiting for output to drain keeps the last bytes sent under the modes
@@ -410,7 +414,7 @@ void PosixTerminal::restore() {
   }
   while (!previousActions_.empty()) {
     const SavedAction& saved = previousActions_.back();
-    if (std::find(std::begin(keyboardSignals), std::end(keyboardSignals), saved.signal) == std::end(keyboardSignals)) {
+    if (std::find(std::begin(ignoredOnceEnded), std::end(ignoredOnceEnded), saved.signal) == std::end(ignoredOnceEnded)) {
       sigaction(saved.signal, &saved.action, nullptr);
     }
     previousActions_.pop_back();

@@ -61,7 +61,9 @@ class PosixTerminal final : public Terminal {
   // Gives back the termios, the signal dispositions and the player's Alt
   // setting as they were found (that setting is the only thing it writes,
   // and only when the game wrote anything); safe to call more than once.
-  // Afterwards reads return closed and writes are dropped.
+  // The keyboard's signals (INT, QUIT, TSTP) and the stops (HUP, TERM) are
+  // left ignored instead: the game is over. Afterwards reads return closed
+  // and writes are dropped.
   void restore();
 
  private:

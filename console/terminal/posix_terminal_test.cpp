@@ -525,7 +525,7 @@ TEST(PosixTerminalSignalTest, AWindowChangeIsReportedOnce) {
 
 void customWindowHandler(int) {}
 
-TEST(PosixTerminalSignalTest, GivesBackEveryDispositionButTheKeyboardsAndTheTerminateHandler) {
+TEST(PosixTerminalSignalTest, GivesBackEveryDispositionButTheKeyboardsAndTheStopsAndTheTerminateHandler) {
   std::vector<int> signals;
   for (int signal = 1; signal <= SIGRTMAX; ++signal) {
     if (signal != SIGKILL && signal != SIGSTOP && (signal < 32 || signal >= SIGRTMIN)) signals.push_back(signal);
@@ -551,9 +551,11 @@ TEST(PosixTerminalSignalTest, GivesBackEveryDispositionButTheKeyboardsAndTheTerm
   for (std::size_t i = 0; i < std::size(signals); ++i) {
     struct sigaction after {};
     sigaction(signals[i], nullptr, &after);
-    // The keyboard's signals stay ignored: a terminal given back makes them
-    // of keys again, and a program that has ended its game wants none.
-    if (signals[i] == SIGINT || signals[i] == SIGQUIT || signals[i] == SIGTSTP) {
+    // The keyboard's signals stay ignored, and so do the stops: a terminal
+    // given back makes keys of the first again, and a program that has
+    // ended its game wants none of them.
+    if (signals[i] == SIGINT || signals[i] == SIGQUIT || signals[i] == SIGTSTP || signals[i] == SIGHUP ||
+        signals[i] == SIGTERM) {
       EXPECT_EQ(after.sa_handler, SIG_IGN) << strsignal(signals[i]);
       continue;
     }
@@ -564,6 +566,10 @@ TEST(PosixTerminalSignalTest, GivesBackEveryDispositionButTheKeyboardsAndTheTerm
   }
   EXPECT_EQ(std::get_terminate(), terminateBefore);
   sigaction(SIGWINCH, &windowAtStart, nullptr);
+  for (const int left : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM}) {
+    const auto at = std::find(signals.begin(), signals.end(), left) - signals.begin();
+    sigaction(left, &before[static_cast<std::size_t>(at)], nullptr);
+  }
 }
 
 // A caller over telnet or ssh may get the ESC of a cursor key in one packet
