@@ -194,6 +194,20 @@ bool playersAltModes(const kb::testing::AnsiScreen& screen) {
   return screen.altMode(Mode::metaSendsEscape) && !screen.altMode(Mode::altSendsEscape);
 }
 
+// The game in /tmp on `input` and `output` as its standard input and output:
+// its pid, or -1.
+pid_t startGameOn(int input, int output) {
+  const pid_t game = fork();
+  if (game == 0) {
+    dup2(input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    if (chdir("/tmp") != 0) _exit(97);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  return game;
+}
+
 bool showsText(const kb::testing::AnsiScreen& screen, const std::u32string& text) {
   for (int row = 1; row <= 25; ++row) {
     if (screen.rowText(row).find(text) != std::u32string::npos) return true;
@@ -312,14 +326,8 @@ TEST(HostileRun, AStopWithOutputBackedUpEndsWithinASecond) {
     while (::write(output[1], filler.data(), filler.size()) > 0) {
     }
     fcntl(output[1], F_SETFL, 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      dup2(input[0], STDIN_FILENO);
-      dup2(output[1], STDOUT_FILENO);
-      if (chdir("/tmp") != 0) _exit(97);
-      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-      _exit(98);
-    }
+    const pid_t child = startGameOn(input[0], output[1]);
+    ASSERT_GE(child, 0);
     // Long enough to be stuck in its first frame.
     std::this_thread::sleep_for(300ms);
     const auto sent = std::chrono::steady_clock::now();
@@ -397,15 +405,8 @@ TEST(HostileRun, AStopThatComesAsTheGameEndsNeverKillsIt) {
       int screen[2];
       ASSERT_EQ(pipe(keys), 0);
       ASSERT_EQ(pipe(screen), 0);
-      const pid_t game = fork();
+      const pid_t game = startGameOn(keys[0], screen[1]);
       ASSERT_GE(game, 0);
-      if (game == 0) {
-        dup2(keys[0], STDIN_FILENO);
-        dup2(screen[1], STDOUT_FILENO);
-        if (chdir("/tmp") != 0) _exit(97);
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-        _exit(98);
-      }
       close(keys[0]);
       close(screen[1]);
       // The title has come: the game is past its start.
@@ -457,14 +458,8 @@ TEST(HostileRun, NoOtherProcessOfTheUserMayAttachToTheGame) {
     int keys[2];
     int screen[2];
     if (pipe(keys) != 0 || pipe(screen) != 0) _exit(setupFailed);
-    const pid_t game = fork();
-    if (game == 0) {
-      dup2(keys[0], STDIN_FILENO);
-      dup2(screen[1], STDOUT_FILENO);
-      if (chdir("/tmp") != 0) _exit(97);
-      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-      _exit(98);
-    }
+    const pid_t game = startGameOn(keys[0], screen[1]);
+    if (game < 0) _exit(setupFailed);
     close(screen[1]);
     // The title has been sent: the game is past its start.
     char first = 0;
