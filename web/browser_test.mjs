@@ -454,9 +454,14 @@ async function checkKeyboard(browser) {
   const missing = said.filter((block) => !help.includes(block));
   check(said.length > 2 && help.startsWith('How to play') && missing.length === 0,
     `the help says what the README's "How to play" says, every paragraph and item of it ${missing.join(' | ')}`);
-  const helpBox = await page.locator('#help').boundingBox();
-  const withHelp = await layout(page);
-  check(withHelp.screen.right <= helpBox.x + 1 && !withHelp.pans, 'the help sits beside the whole screen, covering none of it');
+  // The screen is fitted again once the help takes its room, a moment later
+  // on a busy machine.
+  const besideHelp = await eventually(async () => {
+    const helpBox = await page.locator('#help').boundingBox();
+    const withHelp = await layout(page);
+    return helpBox !== null && withHelp.screen.right <= helpBox.x + 1 && !withHelp.pans;
+  });
+  check(besideHelp, 'the help sits beside the whole screen, covering none of it');
   await page.screenshot({ path: shot('desktop-help.png') });
   check(await focusedOnTerminal(page), 'opening the help leaves the focus on the terminal');
   await page.locator('#help-button').click();
