@@ -276,6 +276,10 @@ constexpr Disposition namedDispositions[] = {
 // holding the player's password).
 constexpr int ignoredOnceEnded[] = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM};
 
+// The stops: held while the program starts, let through once their handlers
+// are in.
+constexpr int stopSignals[] = {SIGHUP, SIGTERM, SIGINT};
+
 // The named ones and the real-time signals, which also end the process by
 // default; the C library knows their range only at run time.
 std::vector<Disposition> allDispositions() {
@@ -295,7 +299,7 @@ void drainWakePipe() {
 void holdStopSignals() {
   sigset_t stops;
   sigemptyset(&stops);
-  for (const int stop : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&stops, stop);
+  for (const int stop : stopSignals) sigaddset(&stops, stop);
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 }
 
@@ -366,7 +370,7 @@ PosixTerminal::PosixTerminal(Charset charset, BackgroundErase erase, int inputFd
     // A hang-up, TERM or Ctrl-C that came while the program started was held
     // (see holdStopSignals); now that it has a handler it ends the game as
     // any other stop does.
-    for (const int stop : {SIGHUP, SIGTERM, SIGINT}) unblock(stop);
+    for (const int stop : stopSignals) unblock(stop);
 
     if (isatty(inputFd) && tcgetattr(inputFd, &originalTermios) == 0) {
       rawTermios = rawFrom(originalTermios);

@@ -538,6 +538,7 @@ TEST(PosixTerminalSignalTest, GivesBackEveryDispositionButTheKeyboardsAndTheStop
   ASSERT_EQ(sigaction(SIGWINCH, &custom, &windowAtStart), 0);
   for (std::size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], nullptr, &before[i]);
   const std::terminate_handler terminateBefore = std::get_terminate();
+  constexpr int leftIgnored[] = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM};
   Pipe input;
   Pipe output;
   {
@@ -554,8 +555,7 @@ TEST(PosixTerminalSignalTest, GivesBackEveryDispositionButTheKeyboardsAndTheStop
     // The keyboard's signals stay ignored, and so do the stops: a terminal
     // given back makes keys of the first again, and a program that has
     // ended its game wants none of them.
-    if (signals[i] == SIGINT || signals[i] == SIGQUIT || signals[i] == SIGTSTP || signals[i] == SIGHUP ||
-        signals[i] == SIGTERM) {
+    if (std::find(std::begin(leftIgnored), std::end(leftIgnored), signals[i]) != std::end(leftIgnored)) {
       EXPECT_EQ(after.sa_handler, SIG_IGN) << strsignal(signals[i]);
       continue;
     }
@@ -566,7 +566,7 @@ TEST(PosixTerminalSignalTest, GivesBackEveryDispositionButTheKeyboardsAndTheStop
   }
   EXPECT_EQ(std::get_terminate(), terminateBefore);
   sigaction(SIGWINCH, &windowAtStart, nullptr);
-  for (const int left : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM}) {
+  for (const int left : leftIgnored) {
     const auto at = std::find(signals.begin(), signals.end(), left) - signals.begin();
     sigaction(left, &before[static_cast<std::size_t>(at)], nullptr);
   }
