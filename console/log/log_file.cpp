@@ -5,27 +5,20 @@
 
 #include <fcntl.h>
 #include <limits.h>  // PATH_MAX
-#include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstddef>
 #include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
-
-// The C library names the thread a timer signals only from version 2.37 on;
-// before, the member has only its internal name.
-#ifndef sigev_notify_thread_id
-#define sigev_notify_thread_id _sigev_un._tid
-#endif
 
 namespace kb {
 
@@ -46,10 +39,8 @@ constexpr int notAPlainFile = ENXIO;
 constexpr int moreThanOneName = EMLINK;
 constexpr int lockNotHad = EWOULDBLOCK;
 
-// After its first expiry the lock timer fires again this often, so that an
-// expiry landing between the check of the flag and the next wait still ends
-// that wait.
-constexpr long lockTimerRepeatNanoseconds = 100'000'000;
+// The longest pause between two tries of the lock.
+constexpr std::chrono::milliseconds lockPauseLimit{50};
 
 // Closes a descriptor when the scope ends, unless it has been released.
 class Descriptor {
@@ -213,91 +204,28 @@ OpenedLog openLog(const std::string& fileName) {
   fail(EISDIR);
 }
 
-// The lock timer's signal carries this address, which tells it apart from an
-// alarm that anyone else sends.
-char lockTimerTag;
-std::atomic<bool> lockTimerFired{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-// What SIGALRM did before the wait; an alarm not ours is handed to it.
-struct sigaction alarmBeforeLock {};
-
-void onAlarmDuringLock(int signal, siginfo_t* info, void* context) {
-  if (info != nullptr && info->si_code == SI_TIMER && info->si_value.sival_ptr == &lockTimerTag) {
-    lockTimerFired.store(true);
-    return;
-  }
-  if ((alarmBeforeLock.sa_flags & SA_SIGINFO) != 0) {
-    alarmBeforeLock.sa_sigaction(signal, info, context);
-  } else if (alarmBeforeLock.sa_handler == SIG_DFL) {
-    // An alarm ends the process by default; so it does now.
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signal, &byDefault, nullptr);
-    sigset_t alarmOnly;
-    sigemptyset(&alarmOnly);
-    sigaddset(&alarmOnly, signal);
-    pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
-    raise(signal);
-  } else if (alarmBeforeLock.sa_handler != SIG_IGN) {
-    alarmBeforeLock.sa_handler(signal);
-  }
-}
-
-// Waits at most lockWait for the exclusive lock. The wait is one blocking
-// flock that a timer's signal cuts short. Other signals (a hang-up) leave it
-// waiting: the player confirmed the entry, and the timer still ends the wait
-// in time.
+// Waits at most lockWait for the exclusive lock, trying it without blocking
+// and pausing between tries: a few milliseconds at first, so that a lock held
+// for one entry's write is had almost at once, then up to lockPauseLimit, so
+// that a reader holding it for long costs a few dozen wake-ups. The pauses
+// are measured against one deadline, so a signal that cuts one short (a
+// hang-up) neither ends the wait nor makes it longer: the player confirmed
+// the entry.
 void lockExclusive(int fd) {
-  sigset_t alarmOnly;
-  sigemptyset(&alarmOnly);
-  sigaddset(&alarmOnly, SIGALRM);
-  sigset_t maskBefore;
-  // Blocked while the handler changes, so no alarm finds it half set.
-  pthread_sigmask(SIG_BLOCK, &alarmOnly, &maskBefore);
-  struct sigaction ours {};
-  ours.sa_sigaction = onAlarmDuringLock;
-  ours.sa_flags = SA_SIGINFO;  // no SA_RESTART: the signal must end the flock
-  sigemptyset(&ours.sa_mask);
-  sigaction(SIGALRM, &ours, &alarmBeforeLock);
-  lockTimerFired.store(false);
-
-  int error = 0;
-  sigevent event{};
-  event.sigev_notify = SIGEV_THREAD_ID;
-  event.sigev_signo = SIGALRM;
-  event.sigev_value.sival_ptr = &lockTimerTag;
-  event.sigev_notify_thread_id = ::gettid();
-  timer_t timer{};
-  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
-    error = errno;
-  } else {
-    itimerspec when{};
-    when.it_value.tv_sec = static_cast<time_t>(LogFile::lockWait.count());
-    when.it_interval.tv_nsec = lockTimerRepeatNanoseconds;
-    if (timer_settime(timer, 0, &when, nullptr) != 0) {
-      error = errno;
-    } else {
-      pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
-      while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-          error = errno;
-          break;
-        }
-        if (lockTimerFired.load()) {
-          error = lockNotHad;
-          break;
-        }
-      }
-    }
-    // Still unblocked, so a signal of the timer due by now goes to our
-    // handler rather than to whatever SIGALRM does afterwards.
-    timer_delete(timer);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + LogFile::lockWait;
+  std::chrono::milliseconds pause{1};
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) fail(errno);
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) fail(lockNotHad);
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+    const auto nap = std::min<std::chrono::nanoseconds>(pause, left);
+    const timespec napSpec{static_cast<time_t>(nap.count() / 1'000'000'000), static_cast<long>(nap.count() % 1'000'000'000)};
+    ::nanosleep(&napSpec, nullptr);
+    pause = std::min(pause * 2, lockPauseLimit);
   }
-  pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
-  sigaction(SIGALRM, &alarmBeforeLock, nullptr);
-  pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
-  if (error != 0) fail(error);
 }
 
 // Reads up to the last 128 bytes of the log.

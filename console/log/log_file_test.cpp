@@ -88,16 +88,19 @@ std::optional<int> errorInChild(const std::function<void()>& action, std::chrono
   return exitStatusWithin(child, limit);
 }
 
-// Waits until the process waits for a lock: the kernel lists it with "->" in
-// /proc/locks.
+// Waits until the process has the log open. It tries the lock as soon as it
+// has opened the file and the test holds the lock, so from then on it is
+// waiting for it (trying it now and then, so the kernel has no queue of
+// waiters to look at).
 bool waitsForALock(pid_t process) {
-  const std::string waiting = " " + std::to_string(process) + " ";
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(process) + "/fd";
+  const std::filesystem::path log = std::filesystem::current_path() / "NAME.DAT";
   for (int look = 0; look < 20000; ++look) {
     int status = 0;
     if (::waitpid(process, &status, WNOHANG) != 0) return false;
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-      if (line.find("->") != std::string::npos && line.find(waiting) != std::string::npos) return true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      if (std::filesystem::read_symlink(entry.path(), error) == log) return true;
     }
     ::usleep(500);
   }

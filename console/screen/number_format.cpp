@@ -2,7 +2,6 @@
 // float's exact value, laid out in fixed or exponent notation.
 #include "console/screen/number_format.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -24,13 +23,13 @@ struct LeadingDigits {
 
 constexpr int keptDigits = significantDigits + 1;
 
-// The slow exact route: a float's decimal expansion has at most 113
-// significant digits, so 120 of them from std::to_chars are the exact value
-// and nothing in the first eight has been rounded.
-LeadingDigits leadingDigitsFromExpansion(double magnitude) {
+// A float's decimal expansion has at most 113 significant digits, so 120 of
+// them from std::to_chars are the exact value and nothing in the first eight
+// has been rounded.
+LeadingDigits leadingDigits(float magnitude) {
   char buffer[136];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 119);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(magnitude),
+                                    std::chars_format::scientific, 119);
   // "d.ddd...e±xx", the exponent always with its sign.
   LeadingDigits leading{static_cast<std::uint32_t>(buffer[0] - '0'), 0};
   for (int i = 2; i <= keptDigits; ++i) {
@@ -41,72 +40,6 @@ LeadingDigits leadingDigitsFromExpansion(double magnitude) {
   int exponent = 0;
   for (; at != result.ptr; ++at) exponent = exponent * 10 + (*at - '0');
   leading.exponent = negative ? -exponent : exponent;
-  return leading;
-}
-
-constexpr std::uint64_t powerOfTen(int exponent) {
-  std::uint64_t power = 1;
-  for (int i = 0; i < exponent; ++i) power *= 10;
-  return power;
-}
-
-// The float is mantissa * 2^binaryExponent. When that splits into a whole
-// part and a fraction of at most 60 bits, both held in 64 bits, the digits
-// come out exactly by long multiplication: the fraction times ten never
-// exceeds 64 bits. This covers everything from about 1E-11 to 1.8E+19, so
-// the game's numbers never take the slow route.
-constexpr int largestBinaryExponent = 40;  // 2^24 * 2^40 = 2^64
-constexpr int largestFractionBits = 60;    // 10 * 2^60 < 2^64
-
-LeadingDigits leadingDigits(float magnitude) {
-  const auto bits = std::bit_cast<std::uint32_t>(magnitude);
-  const auto biasedExponent = static_cast<int>(bits >> 23);
-  std::uint64_t mantissa = bits & 0x7FFFFFu;
-  int binaryExponent = -149;  // subnormals
-  if (biasedExponent != 0) {
-    mantissa |= 0x800000u;
-    binaryExponent = biasedExponent - 150;
-  }
-  if (binaryExponent > largestBinaryExponent || binaryExponent < -largestFractionBits) {
-    return leadingDigitsFromExpansion(static_cast<double>(magnitude));
-  }
-
-  std::uint64_t whole = 0;
-  std::uint64_t fraction = 0;
-  int fractionBits = 0;
-  if (binaryExponent >= 0) {
-    whole = mantissa << binaryExponent;
-  } else {
-    fractionBits = -binaryExponent;
-    whole = mantissa >> fractionBits;
-    fraction = mantissa & ((std::uint64_t{1} << fractionBits) - 1);
-  }
-  const std::uint64_t fractionMask = (std::uint64_t{1} << fractionBits) - 1;
-  const auto nextFractionDigit = [&] {
-    fraction *= 10;
-    const auto digit = static_cast<std::uint32_t>(fraction >> fractionBits);
-    fraction &= fractionMask;
-    return digit;
-  };
-
-  LeadingDigits leading;
-  int taken = 0;
-  if (whole != 0) {
-    int wholeDigits = 1;
-    while (wholeDigits < 20 && whole >= powerOfTen(wholeDigits)) ++wholeDigits;
-    leading.exponent = wholeDigits - 1;
-    if (wholeDigits >= keptDigits) {
-      leading.digits = static_cast<std::uint32_t>(whole / powerOfTen(wholeDigits - keptDigits));
-      return leading;
-    }
-    leading.digits = static_cast<std::uint32_t>(whole);
-    taken = wholeDigits;
-  } else {
-    leading.exponent = -1;
-    while ((leading.digits = nextFractionDigit()) == 0) --leading.exponent;
-    taken = 1;
-  }
-  for (; taken < keptDigits; ++taken) leading.digits = leading.digits * 10 + nextFractionDigit();
   return leading;
 }
 
