@@ -117,7 +117,7 @@ TEST(EscapeFromDeath, TheRightPhraseBringsBackTwentyHitPointsAndNothingElseChang
     session.type("Y").type(c.keys).anyKey();
     EXPECT_EQ(session.run(Screen::escapeFromDeath), Screen::hub);
     EXPECT_TRUE(session.terminal.scriptDone());
-    EXPECT_EQ(session.state, expected);
+    EXPECT_TRUE(sameState(session.state, expected));
 
     EXPECT_EQ(session.row(11), "Of course...... You only get... ONE!!!!!!! Chance!!");
     EXPECT_EQ(session.row(12), "");

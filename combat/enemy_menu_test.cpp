@@ -97,7 +97,7 @@ TEST(EnemyMenu, TheJokeEntryGivesNothingAndTheMenuIsDrawnAgainAfterAKey) {
   again.startWithCharacter("m");
   again.type("S").anyKey();
   EXPECT_EQ(again.run(Screen::enemyMenu), Screen::enemyMenu);
-  EXPECT_EQ(again.state, before);
+  EXPECT_TRUE(sameState(again.state, before));
 }
 
 TEST(HealersHut, TakesTheFirstCaseThatHoldsComparedInSinglePrecision) {

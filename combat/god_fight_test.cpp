@@ -45,7 +45,7 @@ TEST(GodEncounter, BelowLevelSevenThePlayerIsTurnedAway) {
   session.anyKey();
   EXPECT_EQ(session.run(Screen::godEncounter), Screen::hub);
   EXPECT_TRUE(session.terminal.scriptDone());
-  EXPECT_EQ(session.state, before);
+  EXPECT_TRUE(sameState(session.state, before));
   EXPECT_EQ(session.row(1), "You aren't strong enough to face god!!!");
   EXPECT_EQ(session.row(2), "");
   EXPECT_EQ(session.colourAt(1, 1), 2);
@@ -72,7 +72,7 @@ TEST(GodEncounter, TheWallBreaksAndEachAnswerLeadsOn) {
     std::vector<Screen> trail = session.runUntil(Screen::godEncounter, *c.next);
     EXPECT_EQ(trail, (std::vector<Screen>{Screen::godEncounter, Screen::godEncounterLines}));
     EXPECT_EQ(session.last, c.next);
-    EXPECT_EQ(session.state, before);
+    EXPECT_TRUE(sameState(session.state, before));
     std::vector<std::string> expected = encounterLines;
     expected.push_back("Well:> " + c.answer.substr(0, c.answer.find_last_not_of(' ') + 1));
     EXPECT_EQ(session.rows(1, 9), expected);
@@ -147,7 +147,7 @@ TEST(GodFight, AWonFightCountsTheKillAndGivesGodBackHisHundred) {
   EXPECT_EQ(trail, (std::vector<Screen>{Screen::godFightTurn, Screen::godFightTurn}));
   EXPECT_EQ(session.last, Screen::hub);
   EXPECT_TRUE(session.terminal.scriptDone());
-  EXPECT_EQ(session.state, expected);
+  EXPECT_TRUE(sameState(session.state, expected));
   const int first = session.findRow("Well:> a");
   ASSERT_NE(first, 0);
   // The second turn's numbers come below the first turn's lines.
@@ -184,7 +184,7 @@ TEST(GodFight, ALostFightGoesToDeathAtOnceWithoutThePlayersBlow) {
     session.line("a");
     EXPECT_EQ(session.run(Screen::godFightTurn), Screen::deathScreen);
     EXPECT_TRUE(session.terminal.scriptDone());  // no key waited for
-    EXPECT_EQ(session.state, expected);
+    EXPECT_TRUE(sameState(session.state, expected));
     EXPECT_EQ(session.dice.generator().state(), stateAfterDraws(start, 1));
     const int prompt = session.findRow("Well:> a");
     EXPECT_EQ(
@@ -214,7 +214,7 @@ TEST(GodFight, TheOneSuperAttackStrikesAloneAndWinsOnFifteenOrFewer) {
     if (c.next == Screen::hub) session.anyKey();
     EXPECT_EQ(session.run(Screen::godFightTurn), c.next);
     EXPECT_TRUE(session.terminal.scriptDone());
-    EXPECT_EQ(session.state, expected);
+    EXPECT_TRUE(sameState(session.state, expected));
     EXPECT_EQ(session.dice.generator().state(), start);
     EXPECT_EQ(session.row(10), "You hack your way through God for 15 damage!!");
     EXPECT_EQ(session.colourAt(10, 1), 12);
@@ -244,7 +244,7 @@ TEST(GodFight, AWrongCommandStartsOverClearedOnlyWhileTheSuperAttackIsShown) {
     session.line(c.command).anyKey();
     EXPECT_EQ(session.run(Screen::godFightTurn), c.next);
     EXPECT_TRUE(session.terminal.scriptDone());
-    EXPECT_EQ(session.state, before);
+    EXPECT_TRUE(sameState(session.state, before));
     EXPECT_EQ(session.row(10), "Sorry.");
     EXPECT_EQ(session.colourAt(10, 1), 13);
   }

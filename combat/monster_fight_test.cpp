@@ -34,7 +34,7 @@ TEST(MonsterFight, TurnsScrollOnUntilTheMonsterFallsAndPaysItsReward) {
   session.line("a").line("A").anyKey();
   EXPECT_EQ(session.run(Screen::monsterFight), Screen::enemyMenu);
   EXPECT_TRUE(session.terminal.scriptDone());
-  EXPECT_EQ(session.state, expected);
+  EXPECT_TRUE(sameState(session.state, expected));
 
   // 29 lines and the cursor's row on a 24-row text area: the first six have
   // scrolled away.
@@ -169,7 +169,7 @@ TEST(MonsterFight, DeathComesBeforeThePlayerStrikesAndLeavesTheFoesHitPoints) {
   session.line("a").anyKey();
   EXPECT_EQ(session.run(Screen::monsterFight), Screen::deathScreen);
   EXPECT_TRUE(session.terminal.scriptDone());
-  EXPECT_EQ(session.state, expected);
+  EXPECT_TRUE(sameState(session.state, expected));
   // The monster and its blow were drawn; the player's blow never was.
   EXPECT_EQ(session.dice.generator().state(), stateAfterDraws(start, 2));
   const int prompt = session.findRow("Your command [A]? a");
@@ -281,7 +281,7 @@ TEST(MonsterFight, EachCommandInBothFormsOfTheMenu) {
         break;
     }
     EXPECT_TRUE(session.terminal.scriptDone());
-    EXPECT_EQ(session.state, expected);
+    EXPECT_TRUE(sameState(session.state, expected));
     EXPECT_EQ(session.dice.generator().state(), stateAfterDraws(start, c.draws));
     EXPECT_EQ(session.findRow("[S]uper Special Move") != 0, c.movesLeft != 0);
 

@@ -95,7 +95,7 @@ TEST(Master, TheLevelFollowsTheExperienceUpAndDown) {
 
       EXPECT_EQ(session.run(Screen::masterScreen), Screen::masterScreen);
       EXPECT_TRUE(session.terminal.scriptDone());
-      EXPECT_EQ(session.state, expected);
+      EXPECT_TRUE(sameState(session.state, expected));
       std::vector<std::string> screen(25);
       screen[0] = c.message;
       EXPECT_EQ(session.rows(), screen);

@@ -13,6 +13,7 @@
 
 #include "console/terminal/clock.h"
 #include "console/terminal/terminal.h"
+#include "tests/harness/printers.h"
 
 namespace kb::testing {
 

@@ -100,7 +100,7 @@ inline void expectAnswers(Screen screen, const GameState& before, int promptRow,
 
     GameState expected = before;
     if (answer.change) answer.change(expected);
-    EXPECT_EQ(session.state, expected);
+    EXPECT_TRUE(sameState(session.state, expected));
   }
 }
 
@@ -188,7 +188,7 @@ inline void expectKeyCases(Screen screen, const GameState& before, const std::ve
     for (const ColourAt& cell : c.colours)
       EXPECT_EQ(session.colourAt(cell.row, cell.column), cell.colour) << "row " << cell.row << " column " << cell.column;
 
-    EXPECT_EQ(session.state, expected);
+    EXPECT_TRUE(sameState(session.state, expected));
   }
 }
 

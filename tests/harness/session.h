@@ -19,6 +19,7 @@
 #include "program/screen_machine.h"
 #include "settings/settings.h"
 #include "tests/harness/fake_terminal.h"
+#include "tests/harness/game_state_printer.h"
 
 namespace kb::testing {
 

@@ -102,7 +102,7 @@ TEST(StoryCorner, TheClassmateStoryUsesUpTheStoryAndWaitsForEnterAlone) {
   expectRows(session, 13, {"", "                         (Press Return To Continue)", ""}, 12);
 
   GameState expected = withStoriesLeft(0);
-  EXPECT_EQ(session.state, expected);
+  EXPECT_TRUE(sameState(session.state, expected));
 
   Session withoutEnter;
   withoutEnter.state = withStoriesLeft(1);
@@ -142,7 +142,7 @@ TEST(StoryCorner, TheFatherStoryAddsFiveHitPointsPastTheMaximumAndAnyKeyGoesOn) 
 
   GameState expected = withStoriesLeft(0);
   expected.hitPoints = 23;
-  EXPECT_EQ(session.state, expected);
+  EXPECT_TRUE(sameState(session.state, expected));
   EXPECT_GT(session.state.hitPoints, session.state.maxHitPoints);
 }
 
