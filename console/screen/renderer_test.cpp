@@ -22,78 +22,105 @@ using testing::AnsiScreen;
 using testing::FakeTerminal;
 using testing::FixedClock;
 
+std::string shownRow(const AnsiScreen& terminal, int row) {
+  std::string text;
+  for (const char32_t c : terminal.rowText(row)) text += cp437ToUtf8(unicodeToCp437(c).value_or('?'));
+  return text;
+}
+
 // Every cell of rows 1-24 and the cursor must agree; blanks in any colour
 // look alike, but every cell of the game's 80x25, blank or not, must be on
 // black whatever the terminal's own background. Cells outside the game's
-// 80x24 must stay blank.
-void expectTerminalShowsModel(const AnsiScreen& terminal, const ScreenModel& model, int columns, int rows) {
+// 80x24 must stay blank. The first cell that differs is reported, with its
+// row as the terminal shows it and as the model holds it.
+::testing::AssertionResult terminalShowsModel(const AnsiScreen& terminal, const ScreenModel& model, int columns,
+                                              int rows) {
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const auto& shown = terminal.at(row, column);
-      if (row <= ScreenModel::rows && column <= ScreenModel::columns) {
-        ASSERT_EQ(shown.background, AnsiScreen::Background::black) << row << "," << column;
+      const auto differs = [&](const char* what) {
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        failure << what << " at row " << row << ", column " << column << "\n  the terminal shows: \""
+                << shownRow(terminal, row) << "\"";
+        if (row <= ScreenModel::textRows) failure << "\n  the model holds:    \"" << model.rowText(row) << "\"";
+        return failure;
+      };
+      if (row <= ScreenModel::rows && column <= ScreenModel::columns &&
+          shown.background != AnsiScreen::Background::black) {
+        return differs("a background other than black");
       }
       if (row > ScreenModel::textRows || column > ScreenModel::columns) {
-        ASSERT_EQ(shown.character, U' ') << row << "," << column;
+        if (shown.character != U' ') return differs("a character outside the game's cells");
         continue;
       }
       const Cell& cell = model.cell(row, column);
-      ASSERT_EQ(shown.character, cp437ToUnicode(cell.code)) << row << "," << column;
-      if (cell.code != ' ') {
-        ASSERT_EQ(shown.colour, cell.colour) << row << "," << column;
+      if (shown.character != cp437ToUnicode(cell.code)) return differs("another character");
+      if (cell.code != ' ' && shown.colour != cell.colour) {
+        return differs("another colour") << " (colour " << shown.colour << " where " << int{cell.colour}
+                                         << " was expected)";
       }
     }
   }
-  EXPECT_EQ(terminal.cursorRow(), model.cursorRow());
-  EXPECT_EQ(terminal.cursorColumn(), std::min(model.cursorColumn(), ScreenModel::columns));
+  const int modelColumn = std::min(model.cursorColumn(), ScreenModel::columns);
+  if (terminal.cursorRow() != model.cursorRow() || terminal.cursorColumn() != modelColumn) {
+    return ::testing::AssertionFailure() << "the cursor is at " << terminal.cursorRow() << ","
+                                         << terminal.cursorColumn() << " where " << model.cursorRow() << ","
+                                         << modelColumn << " was expected";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // A busy stretch of play: colours, clears, wrapping, scrolling, a line typed
 // and partly erased, CP437 glyphs and blinking.
-void play(Console& console, FakeTerminal& fake, AnsiScreen& screen, int columns, int rows) {
+// Stops at the first frame the terminal shows wrongly and reports that one.
+::testing::AssertionResult play(Console& console, FakeTerminal& fake, AnsiScreen& screen, int columns, int rows) {
   using namespace literals;
-  const auto check = [&] {
-    console.flush();
+  ::testing::AssertionResult firstFailure = ::testing::AssertionSuccess();
+  const auto checkFrame = [&](const char* frame) {
     screen.feed(fake.written());
     fake.clearWritten();
-    expectTerminalShowsModel(screen, console.screen(), columns, rows);
+    if (!firstFailure) return;
+    if (const auto shown = terminalShowsModel(screen, console.screen(), columns, rows); !shown) {
+      firstFailure = ::testing::AssertionFailure() << "after " << frame << ": " << shown.message();
+    }
+  };
+  const auto check = [&](const char* frame) {
+    console.flush();
+    checkFrame(frame);
+    return static_cast<bool>(firstFailure);
   };
   console.clearScreen();
   console.setColor(10);
   console.printLine("          ╔══════════════════╦═══╗"_cp437);
   console.setColor(19);
   console.printLine("blinking ê ä ¥ Ω ƒ Σ"_cp437);
-  check();
+  if (!check("the first lines")) return firstFailure;
   for (int i = 0; i < 40; ++i) {
     console.setColor(1 + i % 31);
     console.printText("row " + std::to_string(i) + " ");
     console.printNumber(static_cast<float>(i) / 3.0f);
     console.printLine(std::string(static_cast<std::size_t>(i * 7 % 90), '#'));
-    if (i % 9 == 0) check();
+    if (i % 9 == 0 && !check("a row of the forty")) return firstFailure;
   }
-  check();
+  if (!check("the forty rows")) return firstFailure;
   fake.type("typed text that is long enough to wrap around the end of the row and keep going on\b\b\b\b\r");
   console.lineInput("prompt: ");
-  check();
+  if (!check("the typed line")) return firstFailure;
   // Editing in the middle of a wrapped line, checked frame by frame.
   for (const char* chunk : {"0123456789012345678901234567890123456789", "0123456789012345678901234567890123456789",
                             "abc", "\x1b[H", "X", "\x1b[D", "\x1b[3~", "\x1b[F", "\b\b", "\r"})
     fake.type(chunk);
-  fake.onRead = [&] {
-    screen.feed(fake.written());
-    fake.clearWritten();
-    expectTerminalShowsModel(screen, console.screen(), columns, rows);
-  };
+  fake.onRead = [&] { checkFrame("a key of the edited line"); };
   console.lineInput("edit: ");
   fake.onRead = nullptr;
-  check();
+  if (!check("the edited line")) return firstFailure;
   console.printText(std::string(80, '*'));
   console.printLine("");
   console.printLine("short");
-  check();
+  if (!check("a full row and a short one")) return firstFailure;
   console.clearScreen();
   console.printText("after clear");
-  check();
+  if (!check("a clear")) return firstFailure;
   // A screen drawn again after a clear: the same glyphs, some in another
   // colour, some moved, a few rows fewer; then rows scrolled on a sparse one.
   const auto drawMenu = [&](int shift, int colour) {
@@ -104,24 +131,25 @@ void play(Console& console, FakeTerminal& fake, AnsiScreen& screen, int columns,
     }
   };
   drawMenu(0, 10);
-  check();
+  if (!check("a menu")) return firstFailure;
   drawMenu(0, 10);
-  check();
+  if (!check("the same menu again")) return firstFailure;
   drawMenu(0, 27);
-  check();
+  if (!check("the menu in another colour")) return firstFailure;
   drawMenu(2, 11);
-  check();
+  if (!check("the menu moved up")) return firstFailure;
   console.clearScreen();
   for (int i = 0; i < 30; ++i) console.printLine(i % 7 == 0 ? "x" : "");
-  check();
+  if (!check("rows scrolled on a sparse screen")) return firstFailure;
   // A full screen erased, then text where the cursor already was.
   console.clearScreen();
   for (int i = 0; i < 24; ++i) console.printLine(std::string(60, 'f'));
-  check();
+  if (!check("a full screen")) return firstFailure;
   console.clearScreen();
   for (int i = 0; i < 23; ++i) console.printLine();
   console.printText("bottom");
-  check();
+  check("the bottom row");
+  return firstFailure;
 }
 
 TEST(Renderer, TerminalShowsTheModelInEitherCharsetAnySizeAndWithOrWithoutBce) {
@@ -136,7 +164,7 @@ TEST(Renderer, TerminalShowsTheModelInEitherCharsetAnySizeAndWithOrWithoutBce) {
         FixedClock clock;
         Console console(fake, clock);
         AnsiScreen screen(size.columns, size.rows, charset, AnsiScreen::Dialect::ecma48, erase);
-        play(console, fake, screen, size.columns, size.rows);
+        EXPECT_TRUE(play(console, fake, screen, size.columns, size.rows));
       }
     }
   }
@@ -160,7 +188,7 @@ TEST(Renderer, WithoutBceTheOnlyEraseIsTheOneThatStartsARepaint) {
   for (const char* erase : {"\x1b[2J", "\x1b[J", "\x1b[K"})
     EXPECT_EQ(fake.written().find(erase), std::string::npos) << erase + 1;
   screen.feed(first + fake.written());
-  expectTerminalShowsModel(screen, console.screen(), 80, 25);
+  EXPECT_TRUE(terminalShowsModel(screen, console.screen(), 80, 25));
 }
 
 TEST(Renderer, TerminalsThatHomeOnEraseAndReturnOnLineFeedShowTheModelToo) {
@@ -170,7 +198,7 @@ TEST(Renderer, TerminalsThatHomeOnEraseAndReturnOnLineFeedShowTheModelToo) {
     FixedClock clock;
     Console console(fake, clock);
     AnsiScreen screen(80, 25, charset, AnsiScreen::Dialect::homing);
-    play(console, fake, screen, 80, 25);
+    EXPECT_TRUE(play(console, fake, screen, 80, 25));
   }
 }
 
@@ -211,8 +239,8 @@ TEST(Renderer, EveryColourChangeShowsUsingOnlyCodesItsCharsetKnows) {
       {Charset::utf8, {0, 5, 25, 30, 31, 32, 33, 34, 35, 36, 37, 40, 90, 91, 92, 93, 94, 95, 96, 97}},
       {Charset::cp437, {0, 1, 5, 30, 31, 32, 33, 34, 35, 36, 37, 40}},
   };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.charset == Charset::utf8 ? "utf8" : "cp437");
+  // The first row shown wrongly or the first sequence out of place, once.
+  const auto coloursShown = [](const Case& test) -> ::testing::AssertionResult {
     FakeTerminal fake(test.charset);
     FixedClock clock;
     Console console(fake, clock);
@@ -228,26 +256,31 @@ TEST(Renderer, EveryColourChangeShowsUsingOnlyCodesItsCharsetKnows) {
       console.printLine();
       console.flush();
       screen.feed(fake.written());
-      expectTerminalShowsModel(screen, console.screen(), 80, 25);
+      if (const auto shown = terminalShowsModel(screen, console.screen(), 80, 25); !shown) {
+        return ::testing::AssertionFailure() << "after the row for colour " << first << ": " << shown.message();
+      }
       const std::string& bytes = fake.written();
       const std::regex colourSequence("\x1b\\[([0-9;]*)m");
       for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), colourSequence); it != std::sregex_iterator();
            ++it) {
         const std::string sequence = (*it)[1];
         // A reset names the whole colour, black background included.
-        if (sequence.starts_with("0;") || sequence == "0") {
-          EXPECT_TRUE(sequence.ends_with(";40")) << sequence;
+        if ((sequence.starts_with("0;") || sequence == "0") && !sequence.ends_with(";40")) {
+          return ::testing::AssertionFailure() << "a reset without the black background: ESC [" << sequence << "m";
         }
         std::stringstream parameters(sequence);
         for (std::string parameter; std::getline(parameters, parameter, ';');) {
-          EXPECT_NE(std::find(test.parameters.begin(), test.parameters.end(), std::stoi(parameter)),
-                    test.parameters.end())
-              << sequence;
+          if (std::find(test.parameters.begin(), test.parameters.end(), std::stoi(parameter)) ==
+              test.parameters.end()) {
+            return ::testing::AssertionFailure() << "parameter " << parameter << " in ESC [" << sequence << "m";
+          }
         }
       }
       fake.clearWritten();
     }
-  }
+    return ::testing::AssertionSuccess();
+  };
+  for (const Case& test : cases) EXPECT_TRUE(coloursShown(test)) << (test.charset == Charset::utf8 ? "utf8" : "cp437");
 }
 
 TEST(Renderer, ScrollingSendsLineFeedsNotAWholeScreen) {
@@ -298,7 +331,7 @@ TEST(Renderer, ATooSmallTerminalGetsAMessageAndTheScreenComesBackWhenItGrows) {
     console.waitAnyKey();
     AnsiScreen screen(80, 24, Charset::utf8, AnsiScreen::Dialect::ecma48, erase);
     screen.feed(fake.written());
-    expectTerminalShowsModel(screen, console.screen(), 80, 24);
+    EXPECT_TRUE(terminalShowsModel(screen, console.screen(), 80, 24));
   }
 }
 
