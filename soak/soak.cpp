@@ -3,12 +3,16 @@
 // input ends. It counts every screen it reached and watches the live heap, so
 // a crash, a hang or memory that keeps growing shows up here.
 //
-//   soak [--keys N] [--seed S]
+//   soak [--keys N] [--seed S] [--second-opinion]
+//
+// With --second-opinion (built where libvterm is found) every frame is also
+// shown by libvterm and held cell for cell against the console's model.
 #include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -30,6 +35,9 @@
 #include "core/screen_context.h"
 #include "program/screen_machine.h"
 #include "settings/settings.h"
+#ifdef KB_SOAK_SECOND_OPINION
+#include "tests/harness/vterm_screen.h"
+#endif
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -86,8 +94,30 @@ class RandomCaller final : public kb::Terminal {
   RandomCaller(std::mt19937_64& random, kb::Charset charset, long& keysLeft, std::chrono::milliseconds& elapsed)
       : random_(random), charset_(charset), keysLeft_(keysLeft), elapsed_(elapsed) {}
 
+#ifdef KB_SOAK_SECOND_OPINION
+  // Shows everything the game writes in libvterm and, before each read,
+  // holds it against the console's model, except while the graphics demo
+  // has the screen (its picture is not the text model's).
+  void checkTheWire(const kb::Console& console, const Screen& current) {
+    wire_.emplace(80, 25, charset_);
+    console_ = &console;
+    current_ = &current;
+  }
+  // Ends the check, giving back what libvterm holds before the heap is
+  // looked at again.
+  void stopCheckingTheWire() { wire_.reset(); }
+  // The first frame libvterm showed otherwise than the model, if any.
+  const std::string& wireDifference() const { return wireDifference_; }
+#endif
+
   kb::TerminalInput read(std::optional<std::chrono::milliseconds> timeout) override {
     ++reads_;
+#ifdef KB_SOAK_SECOND_OPINION
+    if (wire_ && wireDifference_.empty() && *current_ != Screen::coolThingsDemo) {
+      wireDifference_ = kb::testing::vtermDifference(*wire_, console_->screen(), charset_);
+      if (!wireDifference_.empty()) wireDifference_ = "on " + std::string(kb::screenName(*current_)) + ": " + wireDifference_;
+    }
+#endif
     if (keysLeft_ <= 0) return {kb::TerminalInput::Event::closed, {}};
     if (std::exchange(escapeAlone_, false)) return timePassed(timeout);
     std::string bytes;
@@ -129,7 +159,12 @@ class RandomCaller final : public kb::Terminal {
     return {kb::TerminalInput::Event::bytes, bytes};
   }
 
-  void write(std::string_view bytes) override { written_ += bytes.size(); }
+  void write(std::string_view bytes) override {
+    written_ += bytes.size();
+#ifdef KB_SOAK_SECOND_OPINION
+    if (wire_) wire_->feed(bytes);
+#endif
+  }
   std::optional<kb::TerminalSize> size() const override { return kb::TerminalSize{80, 25}; }
   kb::Charset charset() const override { return charset_; }
 
@@ -182,6 +217,12 @@ class RandomCaller final : public kb::Terminal {
   std::uint64_t reads_ = 0;
   std::uint64_t written_ = 0;
   bool escapeAlone_ = false;
+#ifdef KB_SOAK_SECOND_OPINION
+  std::optional<kb::testing::VtermScreen> wire_;
+  const kb::Console* console_ = nullptr;
+  const Screen* current_ = nullptr;
+  std::string wireDifference_;
+#endif
 };
 
 // The time of day moves on a little at every look, so that each pass through
@@ -219,6 +260,8 @@ void makeVeteran(kb::GameState& state, std::mt19937_64& random) {
 struct Options {
   long keys = 1'000'000;
   std::uint64_t seed = 0;
+  // Every frame shown by libvterm too and held against the model.
+  bool secondOpinion = false;
 };
 
 std::optional<Options> optionsFrom(int argc, char** argv) {
@@ -236,6 +279,10 @@ std::optional<Options> optionsFrom(int argc, char** argv) {
       } else {
         options.seed = number;
       }
+#ifdef KB_SOAK_SECOND_OPINION
+    } else if (argument == "--second-opinion") {
+      options.secondOpinion = true;
+#endif
     } else {
       return std::nullopt;
     }
@@ -243,143 +290,170 @@ std::optional<Options> optionsFrom(int argc, char** argv) {
   return options;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// glibc's per-thread cache keeps freed blocks looking in use, which would
+// make the heap seem to grow as the cache fills: the soak runs itself again
+// without it. Without the re-run the figures are rougher, not wrong.
+void runWithoutTheThreadCache(char** argv) {
 #ifndef KB_SOAK_ASAN
-  // glibc's per-thread cache keeps freed blocks looking in use, which would
-  // make the heap seem to grow as the cache fills: run without it.
   if (std::getenv("GLIBC_TUNABLES") == nullptr) {
     setenv("GLIBC_TUNABLES", "glibc.malloc.tcache_count=0", 1);
     execv("/proc/self/exe", argv);
-    // Without the re-run the figures are rougher, not wrong: go on.
   }
+#else
+  (void)argv;
 #endif
-  const auto options = optionsFrom(argc, argv);
-  if (!options) {
-    std::fprintf(stderr, "usage: soak [--keys N] [--seed S]\n");
-    return 2;
-  }
-  std::printf("soak: seed %llu, %ld keys\n", static_cast<unsigned long long>(options->seed), options->keys);
+}
 
-  // NAME.DAT goes in the working directory: one of our own.
-  std::string directory = (std::filesystem::temp_directory_path() / "kb_soak_XXXXXX").string();
-  if (mkdtemp(directory.data()) == nullptr) {
-    std::perror("soak: mkdtemp");
-    return 1;
+// NAME.DAT goes in the working directory: one of the soak's own, removed
+// when the soak is done.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : previous_(std::filesystem::current_path()) {
+    std::string directory = (std::filesystem::temp_directory_path() / "kb_soak_XXXXXX").string();
+    if (mkdtemp(directory.data()) == nullptr) throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+    directory_ = directory;
+    std::filesystem::current_path(directory_);
   }
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(directory);
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-  std::mt19937_64 random(options->seed);
-  long keysLeft = options->keys;
-  // Everything the soak itself keeps is in place before the first game, so
-  // that the heap figures below are the game's alone.
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path directory_;
+};
+
+// Everything the soak counts, over all its games.
+struct Tally {
   std::map<Screen, std::uint64_t> reached;
-  for (Screen screen : kb::allScreens) reached[screen] = 0;
-  answers();
   std::uint64_t games = 0, veterans = 0, diedAtStart = 0, idleLimited = 0, cp437Games = 0, screensRun = 0,
                 bytesWritten = 0;
   // The live heap between games. A screen fills its caches the first time
   // it runs, and so does the decoding of a charset, so a game that reaches a
   // screen or plays in a charset for the first time may leave the heap
-  // larger; every other game must leave it as it found it. Their
-  // changes are summed: noise cancels out, a leak of a few bytes a game adds up.
+  // larger; every other game must leave it as it found it. Their changes are
+  // summed: noise cancels out, a leak of a few bytes a game adds up.
   std::int64_t growthInKnownGames = 0;
   std::map<kb::Charset, bool> charsetsPlayed;
   std::uint64_t knownGames = 0;
   std::size_t largestHeapInGame = 0;
   bool hung = false;
-  const auto started = std::chrono::steady_clock::now();
+  std::string wireDifference;
 
-  while (keysLeft > 0 && !hung) {
-    ++games;
-    const kb::Charset charset = random() % 4 == 0 ? kb::Charset::cp437 : kb::Charset::utf8;
-    if (charset == kb::Charset::cp437) ++cp437Games;
-    std::chrono::milliseconds elapsed{0};
-    RandomCaller caller(random, charset, keysLeft, elapsed);
-    SoakClock clock(elapsed);
-    kb::Settings settings;
-    settings.charset = charset;
-    if (random() % 10 == 0) {
-      settings.idleLimit = kb::shortestIdleLimit;
-      ++idleLimited;
-    }
-    // Most games start from nothing; some with a veteran character; a few
-    // with a veteran who has just been killed, as the death screen and the
-    // escape from it are rare in random play.
-    enum class Start { fresh, veteran, dying };
-    const auto startRoll = random() % 20;
-    const Start start = startRoll < 8 ? Start::fresh : startRoll < 17 ? Start::veteran : Start::dying;
-    const std::size_t screensKnown = static_cast<std::size_t>(
-        std::count_if(reached.begin(), reached.end(), [](const auto& entry) { return entry.second > 0; }));
-    const std::size_t heapBefore = liveHeapBytes();
-    if (start == Start::veteran) ++veterans;
-    if (start == Start::dying) ++diedAtStart;
-    {
-      kb::Console console(caller, clock);
-      console.setIdleLimit(settings.idleLimit);
-      kb::Game game(console, clock, settings);
-      kb::GameState& state = game.state;
-      kb::ScreenContext& context = game.context;
-      Screen screen = Screen::titleScreen;
-      std::uint64_t readsBefore = caller.reads();
-      std::uint64_t screensWithoutRead = 0;
-      try {
-        for (;;) {
-          ++reached[screen];
-          ++screensRun;
-          Screen next = kb::runScreen(screen, context);
-          if (screen == Screen::titleScreen && start != Start::fresh) {
-            makeVeteran(state, random);
-            if (start == Start::dying) {
-              state.hitPoints = 0;
-              next = Screen::deathScreen;
-            }
-          }
-          // A screen that hands over without reading anything is fine once
-          // in a while; thousands in a row are a game stuck in a loop.
-          screensWithoutRead = caller.reads() == readsBefore ? screensWithoutRead + 1 : 0;
-          readsBefore = caller.reads();
-          if (screensWithoutRead > 10'000) {
-            const std::string_view name = kb::screenName(screen);
-            std::printf("soak: HANG: %.*s and the screens after it ran 10000 times without reading input\n",
-                        static_cast<int>(name.size()), name.data());
-            hung = true;
-            break;
-          }
-          if (screensRun % 1024 == 0) largestHeapInGame = std::max(largestHeapInGame, liveHeapBytes());
-          screen = next;
-        }
-      } catch (const kb::ProgramEnd&) {
-        // The game ended: quitting, dying, winning, the idle limit, or the
-        // end of the input once the keys are used up.
-      }
-    }
-    bytesWritten += caller.written();
-    const std::size_t screensKnownAfter = static_cast<std::size_t>(
-        std::count_if(reached.begin(), reached.end(), [](const auto& entry) { return entry.second > 0; }));
-    if (screensKnownAfter == screensKnown && std::exchange(charsetsPlayed[charset], true)) {
-      ++knownGames;
-      growthInKnownGames += static_cast<std::int64_t>(liveHeapBytes()) - static_cast<std::int64_t>(heapBefore);
-    }
+  Tally() {
+    for (Screen screen : kb::allScreens) reached[screen] = 0;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::size_t screensKnown() const {
+    return static_cast<std::size_t>(
+        std::count_if(reached.begin(), reached.end(), [](const auto& entry) { return entry.second > 0; }));
+  }
+};
 
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(directory);
+// Most games start from nothing; some with a veteran character; a few with a
+// veteran who has just been killed, as the death screen and the escape from
+// it are rare in random play.
+enum class Start { fresh, veteran, dying };
 
+// Runs the screens of one game until it ends; false when a screen loop ran
+// without reading input (a hang).
+bool runScreens(kb::Game& game, RandomCaller& caller, Start start, std::mt19937_64& random, Tally& tally,
+                Screen& screen) {
+  std::uint64_t readsBefore = caller.reads();
+  std::uint64_t screensWithoutRead = 0;
+  try {
+    for (;;) {
+      ++tally.reached[screen];
+      ++tally.screensRun;
+      Screen next = kb::runScreen(screen, game.context);
+      if (screen == Screen::titleScreen && start != Start::fresh) {
+        makeVeteran(game.state, random);
+        if (start == Start::dying) {
+          game.state.hitPoints = 0;
+          next = Screen::deathScreen;
+        }
+      }
+      // A screen that hands over without reading anything is fine once in a
+      // while; thousands in a row are a game stuck in a loop.
+      screensWithoutRead = caller.reads() == readsBefore ? screensWithoutRead + 1 : 0;
+      readsBefore = caller.reads();
+      if (screensWithoutRead > 10'000) {
+        const std::string_view name = kb::screenName(screen);
+        std::printf("soak: HANG: %.*s and the screens after it ran 10000 times without reading input\n",
+                    static_cast<int>(name.size()), name.data());
+        return false;
+      }
+      if (tally.screensRun % 1024 == 0) tally.largestHeapInGame = std::max(tally.largestHeapInGame, liveHeapBytes());
+      screen = next;
+    }
+  } catch (const kb::ProgramEnd&) {
+    // The game ended: quitting, dying, winning, the idle limit, or the end
+    // of the input once the keys are used up.
+  }
+  return true;
+}
+
+// One game from its title to its end, in a charset, a start and an idle
+// limit chosen at random.
+void playOneGame(const Options& options, std::mt19937_64& random, long& keysLeft, Tally& tally) {
+  ++tally.games;
+  const kb::Charset charset = random() % 4 == 0 ? kb::Charset::cp437 : kb::Charset::utf8;
+  if (charset == kb::Charset::cp437) ++tally.cp437Games;
+  std::chrono::milliseconds elapsed{0};
+  RandomCaller caller(random, charset, keysLeft, elapsed);
+  SoakClock clock(elapsed);
+  kb::Settings settings;
+  settings.charset = charset;
+  if (random() % 10 == 0) {
+    settings.idleLimit = kb::shortestIdleLimit;
+    ++tally.idleLimited;
+  }
+  const auto startRoll = random() % 20;
+  const Start start = startRoll < 8 ? Start::fresh : startRoll < 17 ? Start::veteran : Start::dying;
+  if (start == Start::veteran) ++tally.veterans;
+  if (start == Start::dying) ++tally.diedAtStart;
+  const std::size_t screensKnown = tally.screensKnown();
+  const std::size_t heapBefore = liveHeapBytes();
+  {
+    kb::Console console(caller, clock);
+    console.setIdleLimit(settings.idleLimit);
+    kb::Game game(console, clock, settings);
+    Screen screen = Screen::titleScreen;
+#ifdef KB_SOAK_SECOND_OPINION
+    if (options.secondOpinion) caller.checkTheWire(console, screen);
+#else
+    (void)options;
+#endif
+    tally.hung = !runScreens(game, caller, start, random, tally, screen);
+  }
+#ifdef KB_SOAK_SECOND_OPINION
+  caller.stopCheckingTheWire();
+  if (tally.wireDifference.empty() && !caller.wireDifference().empty()) {
+    tally.wireDifference = "game " + std::to_string(tally.games) + ", " + caller.wireDifference();
+  }
+#endif
+  tally.bytesWritten += caller.written();
+  if (tally.screensKnown() == screensKnown && std::exchange(tally.charsetsPlayed[charset], true)) {
+    ++tally.knownGames;
+    tally.growthInKnownGames += static_cast<std::int64_t>(liveHeapBytes()) - static_cast<std::int64_t>(heapBefore);
+  }
+}
+
+void printTally(const Tally& tally, double seconds) {
   std::printf("soak: %llu games (%llu with a veteran character, %llu begun at a veteran's death, %llu in cp437, "
               "%llu with the idle limit), "
               "%llu screens, %.1f MB sent, %.1f s\n",
-              static_cast<unsigned long long>(games), static_cast<unsigned long long>(veterans),
-              static_cast<unsigned long long>(diedAtStart),
-              static_cast<unsigned long long>(cp437Games), static_cast<unsigned long long>(idleLimited),
-              static_cast<unsigned long long>(screensRun), static_cast<double>(bytesWritten) / 1e6, seconds);
+              static_cast<unsigned long long>(tally.games), static_cast<unsigned long long>(tally.veterans),
+              static_cast<unsigned long long>(tally.diedAtStart), static_cast<unsigned long long>(tally.cp437Games),
+              static_cast<unsigned long long>(tally.idleLimited), static_cast<unsigned long long>(tally.screensRun),
+              static_cast<double>(tally.bytesWritten) / 1e6, seconds);
   std::printf("soak: screens reached (times entered):\n");
   std::vector<std::string_view> missed;
   for (Screen screen : kb::allScreens) {
-    const std::uint64_t count = reached[screen];
+    const std::uint64_t count = tally.reached.at(screen);
     const std::string name(kb::screenName(screen));
     std::printf("  %-20s %llu\n", name.c_str(), static_cast<unsigned long long>(count));
     if (count == 0) missed.push_back(kb::screenName(screen));
@@ -387,20 +461,67 @@ int main(int argc, char** argv) {
   std::printf("soak: screens never reached: %zu", missed.size());
   for (std::string_view name : missed) std::printf(" %.*s", static_cast<int>(name.size()), name.data());
   std::printf("\n");
-
   std::printf("soak: live heap: %zu bytes at the end, at most %zu during a game; %+lld bytes over the %llu games "
               "that reached nothing new\n",
-              liveHeapBytes(), largestHeapInGame, static_cast<long long>(growthInKnownGames),
-              static_cast<unsigned long long>(knownGames));
+              liveHeapBytes(), tally.largestHeapInGame, static_cast<long long>(tally.growthInKnownGames),
+              static_cast<unsigned long long>(tally.knownGames));
+}
+
+// Whether the soak passed: no hang, a flat heap, and (when asked) libvterm
+// showing every frame as the model holds it.
+bool passed(const Tally& tally) {
   // A little slack for the allocator's own bookkeeping; a leak of even a
   // few bytes a game adds up to far more than this over hundreds of games.
   constexpr std::int64_t slack = 4 * 1024;
-  bool failed = hung;
-  if (growthInKnownGames > slack) {
+  bool failed = tally.hung;
+  if (tally.growthInKnownGames > slack) {
     std::printf("soak: FAILED: the live heap grew by %lld bytes in games that ran only screens already seen\n",
-                static_cast<long long>(growthInKnownGames));
+                static_cast<long long>(tally.growthInKnownGames));
     failed = true;
   }
-  std::printf("soak: %s\n", failed ? "FAILED" : "passed: no crash, no hang, flat memory, ended by end of input");
-  return failed ? 1 : 0;
+  if (!tally.wireDifference.empty()) {
+    std::printf("soak: FAILED: libvterm showed a frame otherwise than the model: %s\n", tally.wireDifference.c_str());
+    failed = true;
+  }
+  return !failed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  runWithoutTheThreadCache(argv);
+  const auto options = optionsFrom(argc, argv);
+  if (!options) {
+#ifdef KB_SOAK_SECOND_OPINION
+    std::fprintf(stderr, "usage: soak [--keys N] [--seed S] [--second-opinion]\n");
+#else
+    std::fprintf(stderr, "usage: soak [--keys N] [--seed S]\n");
+#endif
+    return 2;
+  }
+  std::printf("soak: seed %llu, %ld keys%s\n", static_cast<unsigned long long>(options->seed), options->keys,
+              options->secondOpinion ? ", every frame held against libvterm" : "");
+
+  std::optional<ScratchDirectory> scratch;
+  try {
+    scratch.emplace();
+  } catch (const std::filesystem::filesystem_error& error) {
+    std::fprintf(stderr, "soak: %s\n", error.what());
+    return 1;
+  }
+  std::mt19937_64 random(options->seed);
+  long keysLeft = options->keys;
+  // Everything the soak itself keeps is in place before the first game, so
+  // that the heap figures are the game's alone.
+  Tally tally;
+  answers();
+  const auto started = std::chrono::steady_clock::now();
+  while (keysLeft > 0 && !tally.hung) playOneGame(*options, random, keysLeft, tally);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  scratch.reset();
+
+  printTally(tally, seconds);
+  const bool ok = passed(tally);
+  std::printf("soak: %s\n", ok ? "passed: no crash, no hang, flat memory, ended by end of input" : "FAILED");
+  return ok ? 0 : 1;
 }

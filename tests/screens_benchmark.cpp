@@ -8,35 +8,16 @@
 #include <vector>
 
 #include "tests/harness/drawing_bound.h"
+#include "tests/harness/screen_frames.h"
 #include "tests/harness/session.h"
 
 namespace kb {
 namespace {
 
-// What the terminal was sent before one read for a key, and the screen the
-// player then saw.
-struct Frame {
-  std::string bytes;
-  ScreenModel screen;
-};
-
-// Plays the game from its title with one chunk of keys per read, so that
-// every screen that waits for the player is a frame of its own; frame i is
-// the one the keys of chunk i answer.
-std::vector<Frame> playFrames(Charset charset, const std::vector<std::string>& keys,
-                              BackgroundErase erase = BackgroundErase::currentColour) {
-  testing::Session session(charset, erase);
-  for (const std::string& chunk : keys) session.type(chunk);
-  std::vector<Frame> frames;
-  std::size_t sent = 0;
-  session.terminal.onRead = [&] {
-    const std::string& written = session.terminal.written();
-    frames.push_back(Frame{written.substr(sent), session.console.screen()});
-    sent = written.size();
-  };
-  session.runUntil(Screen::titleScreen, Screen::titleScreen);
-  return frames;
-}
+using testing::Frame;
+using testing::newCharacterKeys;
+using testing::playFrames;
+using testing::sessionKeys;
 
 // The bound of every frame, in order, since each starts from the last.
 std::vector<std::size_t> boundsOf(Charset charset, const std::vector<Frame>& frames,
@@ -53,19 +34,6 @@ void report(benchmark::State& state, std::size_t bytes, std::size_t bound) {
   state.counters["bound"] = static_cast<double>(bound);
   state.counters["ratio"] = static_cast<double>(bytes) / static_cast<double>(bound);
 }
-
-// The title, the first menu, a new character with the story at its end and
-// the main menu: the keys that lead from each to the next.
-const std::vector<std::string> newCharacterKeys = {
-    "\r",        // title
-    "n\r",       // first menu
-    "m",         // new character: the welcome and Are you (M/F)?
-    "Hero\r",    // What is your name:
-    "y",         // Is Hero what you want?
-    "secret\r",  // What is your password:
-    "secret\r",  // Could you repeat that:
-    " ",         // the story
-};
 
 enum class RealScreen : std::size_t { title = 0, firstMenu = 1, story = 7, mainMenu = 8 };
 
@@ -117,15 +85,6 @@ BENCHMARK_CAPTURE(BM_RealScreenBytes, first_menu_utf8_no_bce, RealScreen::firstM
                   BackgroundErase::terminalDefault);
 BENCHMARK_CAPTURE(BM_RealScreenBytes, first_menu_cp437_no_bce, RealScreen::firstMenu, Charset::cp437,
                   BackgroundErase::terminalDefault);
-
-// A whole session: the information screens and the toilet from the first
-// menu, a new character, then the main menu and its way back to itself.
-const std::vector<std::string> sessionKeys = {
-    "\r",                                          // title
-    "i\r", " ", "h\r", " ", "l\r", " ", "t\r", " ",  // first menu: instructions, help, players, toilet
-    "n\r", "f", "Hero\r", "y", "secret\r", "secret\r", " ",  // a new character and the story
-    "i\r", " ", "t\r", " ", "l\r", " ",              // main menu: instructions, toilet, players
-};
 
 void BM_SessionBytes(benchmark::State& state, Charset charset, BackgroundErase erase = BackgroundErase::currentColour) {
   std::vector<Frame> frames;
