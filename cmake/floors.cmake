@@ -21,15 +21,75 @@ function(kb_include_root name)
   endforeach()
 endfunction()
 
-# kb_floor(<name> SHOWS <folder>... [BUILDS <folder>...] [LINKS <floor>...]):
+# The floors' order, for the include check (.ci/check-includes), which reads
+# it from the build as floors.txt: a line "<rank> <folder>" for each folder of
+# a floor, a floor's rank one above the highest floor it links. Folders of one
+# rank are neighbours, neither of which may include the other.
+#
+# kb_rank(<out> <floor>...): the rank of a floor standing on the given ones.
+function(kb_rank out)
+  set(rank -1)
+  foreach(below IN LISTS ARGN)
+    get_property(below_rank GLOBAL PROPERTY KB_RANK_${below})
+    if(NOT "${below_rank}" STREQUAL "" AND below_rank GREATER rank)
+      set(rank ${below_rank})
+    endif()
+  endforeach()
+  math(EXPR rank "${rank} + 1")
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+# kb_record_floor(<name> <rank> <folder>...): the floor's rank, and its folders
+# for floors.txt.
+function(kb_record_floor name rank)
+  set_property(GLOBAL PROPERTY KB_RANK_${name} ${rank})
+  foreach(folder IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY KB_FLOOR_LINES "${rank} ${folder}")
+  endforeach()
+endfunction()
+
+# kb_write_floors(): floors.txt in the build tree, once every floor is known.
+function(kb_write_floors)
+  get_property(lines GLOBAL PROPERTY KB_FLOOR_LINES)
+  list(JOIN lines "\n" text)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/floors.txt CONTENT "${text}\n" @ONLY)
+endfunction()
+
+# kb_floor(<name> SHOWS <folder>... [BUILDS <folder>...] [LINKS <floor>...]
+#          [PARTS <part>[:<part it stands on>...]...]):
 # the floor's library, built from the sources in BUILDS (SHOWS unless given;
 # tests, benchmarks and the program's entry left out), with the include root
-# that SHOWS the folders, above the floors it LINKS.
+# that SHOWS the folders, above the floors it LINKS. PARTS are sub-folders of
+# its one folder with an order of their own (the console's): each stands on
+# the parts named after its colon, and the folder's own files on them all.
 function(kb_floor name)
-  cmake_parse_arguments(PARSE_ARGV 1 floor "" "" "SHOWS;BUILDS;LINKS")
+  cmake_parse_arguments(PARSE_ARGV 1 floor "" "" "SHOWS;BUILDS;LINKS;PARTS")
   if(NOT floor_BUILDS)
     set(floor_BUILDS ${floor_SHOWS})
   endif()
+  kb_rank(rank ${floor_LINKS})
+  set(parts)
+  foreach(entry IN LISTS floor_PARTS)
+    string(REPLACE ":" ";" entry "${entry}")
+    list(POP_FRONT entry part)
+    set(stands_on)
+    foreach(below IN LISTS entry)
+      list(APPEND stands_on ${name}/${below})
+    endforeach()
+    set(part_rank ${rank})
+    if(stands_on)
+      kb_rank(part_rank ${stands_on})
+    endif()
+    kb_record_floor(${name}/${part} ${part_rank} ${floor_SHOWS}/${part})
+    list(APPEND parts ${name}/${part})
+    list(APPEND floor_BUILDS ${floor_SHOWS}/${part})
+  endforeach()
+  if(parts)
+    kb_rank(rank ${parts})
+  endif()
+  kb_record_floor(${name} ${rank} ${floor_SHOWS})
+  # Every folder the floor builds, for its tests.
+  set(${name}_FOLDERS ${floor_BUILDS} PARENT_SCOPE)
   kb_include_root(${name} ${floor_SHOWS})
   set(sources)
   foreach(folder IN LISTS floor_BUILDS)

@@ -7,7 +7,7 @@
 #include "combat/combat_screens.h"
 #include "extras/extras_screens.h"
 #include "shell/shell_screens.h"
-#include "town/bar/bar_screens.h"
+#include "bar/bar_screens.h"
 #include "town/town_screens.h"
 
 namespace kb {

@@ -8,7 +8,7 @@
 
 #include "console/screen/cp437.h"
 #include "core/screen_helpers.h"
-#include "town/bar/bar_screens.h"
+#include "bar/bar_screens.h"
 
 namespace kb {
 

@@ -6,27 +6,27 @@
 
 namespace kb {
 
-// town/bar/bar_hall.cpp
+// bar/bar_hall.cpp
 Screen barHall(ScreenContext& context);
-// town/bar/armory.cpp
+// bar/armory.cpp
 Screen armoryMenu(ScreenContext& context);
 Screen weaponList(ScreenContext& context);
 Screen buyPrompt(ScreenContext& context);
-// town/bar/story_corner.cpp
+// bar/story_corner.cpp
 Screen storyCorner(ScreenContext& context);
 Screen dobbsStory(ScreenContext& context);
 Screen mortStory(ScreenContext& context);
-// town/bar/bathroom.cpp
+// bar/bathroom.cpp
 Screen stallChooser(ScreenContext& context);
 Screen firstStall(ScreenContext& context);
 Screen secondStall(ScreenContext& context);
 Screen zlapScene(ScreenContext& context);
-// town/bar/bartender.cpp
+// bar/bartender.cpp
 Screen bartenderScreen(ScreenContext& context);
 Screen headRubScreen(ScreenContext& context);
-// town/bar/song_screen.cpp
+// bar/song_screen.cpp
 Screen songScreen(ScreenContext& context);
-// town/bar/food_menu.cpp
+// bar/food_menu.cpp
 Screen foodMenu(ScreenContext& context);
 
 }  // namespace kb

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "town/bar/bar_test.h"
+#include "bar/bar_test.h"
 
 namespace kb {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/screen_helpers.h"
-#include "town/bar/bar_screens.h"
+#include "bar/bar_screens.h"
 
 namespace kb {
 
