@@ -11,6 +11,7 @@
 #include "console/screen/number_format.h"
 #include "console/screen/renderer.h"
 #include "console/screen/screen_model.h"
+#include "console/terminal/asking.h"
 #include "console/terminal/clock.h"
 #include "console/terminal/idle_limit.h"
 #include "console/terminal/terminal.h"
@@ -23,28 +24,25 @@ namespace kb {
 struct Console::Parts {
   enum class Mode { text, graphics };
 
-  explicit Parts(Terminal& terminal) : renderer(terminal), graphicsRenderer(terminal), decoder(terminal.charset()) {}
+  explicit Parts(Terminal& terminal)
+      : capabilities(terminal.capabilities()),
+        renderer(terminal),
+        graphicsRenderer(terminal),
+        decoder(terminal.charset()) {}
 
+  // What the terminal's terminfo entry says and what it answered so far.
+  TerminalCapabilities capabilities;
   ScreenModel screen;
   Renderer renderer;
   GraphicsScreen graphics;
   GraphicsRenderer graphicsRenderer;
   Mode mode = Parts::Mode::text;
   GraphicsForm graphicsForm = GraphicsForm::text;
-  std::optional<GraphicsForm> answeredForm;
-  std::optional<CellPixels> cellPixels;
-  bool cellPixelsAsked = false;
   // The terminal was resized in sixel graphics: ask its cell again before
   // the next frame.
   bool refitPending = false;
   KeyDecoder decoder;
   IdleLimit idle;
-};
-
-struct Console::Answers {
-  std::optional<DeviceAttributes> attributes;
-  std::optional<WindowReport> cell;
-  std::optional<WindowReport> textArea;
 };
 
 Console::Console(Terminal& terminal, Clock& clock)
@@ -80,7 +78,7 @@ void Console::flush() {
     if (parts_->refitPending) {
       // Another size may mean another font: the cell is asked again.
       parts_->refitPending = false;
-      askCellPixels();
+      askTerminal(TerminalQuestion::cellSize);
       fitSixels();
     }
     parts_->graphicsRenderer.render(parts_->graphics);
@@ -131,85 +129,37 @@ void GraphicsMode::setGraphicsForm(GraphicsForm form) { console_.parts_->graphic
 GraphicsForm GraphicsMode::askGraphicsForm(std::optional<GraphicsForm> chosen) {
   return console_.askGraphicsForm(chosen);
 }
-std::optional<CellPixels> GraphicsMode::cellPixels() const { return console_.parts_->cellPixels; }
+std::optional<CellPixels> GraphicsMode::cellPixels() const { return console_.parts_->capabilities.answered.cellPixels; }
 const GraphicsScreen& GraphicsMode::screen() const { return console_.parts_->graphics; }
 bool GraphicsMode::inGraphicsMode() const { return console_.parts_->mode == Console::Parts::Mode::graphics; }
 
 GraphicsForm Console::askGraphicsForm(std::optional<GraphicsForm> chosen) {
+  const TerminalAnswers& answered = parts_->capabilities.answered;
   if (chosen == GraphicsForm::text) return GraphicsForm::text;
   if (chosen == GraphicsForm::sixel) {
-    if (!parts_->cellPixelsAsked) askCellPixels();
+    if (answered.cellAsked == TerminalAnswers::CellAsked::no) askTerminal(TerminalQuestion::cellSize);
     return GraphicsForm::sixel;
   }
-  if (parts_->answeredForm) return *parts_->answeredForm;
-  // The cell's size first: a terminal answers in order, so once the
-  // attributes have come, any answer to the others has too.
-  std::string requests(cellPixelsRequest);
-  requests += textAreaPixelsRequest;
-  requests += deviceAttributesRequest;
-  const Answers answers = ask(requests, true);
-  const GraphicsForm form = answers.attributes && answers.attributes->sixel ? GraphicsForm::sixel : GraphicsForm::text;
-  parts_->cellPixels = cellPixelsFrom(answers.cell, answers.textArea, terminal_.size());
-  parts_->cellPixelsAsked = true;
-  parts_->answeredForm = form;
-  return form;
+  if (!answered.sixels) askTerminal(TerminalQuestion::cellSizeAndSixels);
+  return answered.sixels == Sixels::present ? GraphicsForm::sixel : GraphicsForm::text;
 }
 
-void Console::askCellPixels() {
-  std::string requests(cellPixelsRequest);
-  requests += textAreaPixelsRequest;
-  const Answers answers = ask(requests, false);
-  parts_->cellPixels = cellPixelsFrom(answers.cell, answers.textArea, terminal_.size());
-  parts_->cellPixelsAsked = true;
-}
-
-Console::Answers Console::ask(std::string_view requests, bool attributesAsked) {
-  // Long enough for an answer over a slow connection; a terminal that does
-  // not answer costs no more than this.
-  constexpr std::chrono::milliseconds patience{500};
+void Console::askTerminal(TerminalQuestion question) {
   flush();
-  terminal_.write(requests);
-  const auto deadline = clock_.elapsed() + patience;
-  std::string arrived;
-  Answers answers;
-  // Takes an answer out of what arrived, so it never reaches the decoder.
-  const auto take = [&arrived](auto found) {
-    if (found) arrived.erase(found->start, found->length);
-    return found;
-  };
-  for (bool waiting = true; waiting;) {
-    const auto left = std::max(deadline - clock_.elapsed(), std::chrono::milliseconds{0});
-    TerminalInput input = terminal_.read(left);
-    switch (input.event) {
-      case TerminalInput::Event::bytes:
-        arrived += input.bytes;
-        if (!answers.cell) answers.cell = take(findWindowReport(arrived, 6));
-        if (!answers.textArea) answers.textArea = take(findWindowReport(arrived, 4));
-        if (attributesAsked && !answers.attributes) answers.attributes = take(findDeviceAttributes(arrived));
-        if ((attributesAsked ? answers.attributes.has_value() : answers.cell.has_value()) || left.count() == 0)
-          waiting = false;
-        break;
-      case TerminalInput::Event::timedOut:
-        waiting = false;
-        break;
-      case TerminalInput::Event::resized:
-        resized();
-        break;
-      case TerminalInput::Event::closed:
-        endProgram();
-    }
-  }
+  AskingOutcome outcome = kb::askTerminal(terminal_, clock_, question, parts_->capabilities.answered);
+  parts_->capabilities.answered = outcome.answers;
+  if (outcome.resize == AskingOutcome::Resize::happened) resized();
+  if (outcome.connection == AskingOutcome::Connection::closed) endProgram();
   // What the player typed meanwhile is read as usual; an answer that comes
   // too late is a report, which the decoder drops.
-  parts_->decoder.feed(arrived);
-  return answers;
+  parts_->decoder.feed(outcome.typed);
 }
 
 void Console::fitSixels() {
-  const SixelSize size = sixelSize(parts_->cellPixels, terminal_.size());
+  const SixelSize size = sixelSize(parts_->capabilities.answered.cellPixels, terminal_.size());
   parts_->graphicsRenderer.setSixelSize(size);
   // Today's picture, pixel for pixel, where the cell is unknown.
-  parts_->graphics.setVerticalScale(parts_->cellPixels ? sixelVerticalScale(size) : verticalScale(GraphicsForm::sixel));
+  parts_->graphics.setVerticalScale(parts_->capabilities.answered.cellPixels ? sixelVerticalScale(size) : verticalScale(GraphicsForm::sixel));
 }
 
 std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> limit) {

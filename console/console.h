@@ -25,6 +25,7 @@ class Clock;
 class ScreenModel;
 class Terminal;
 enum class GraphicsForm;
+enum class TerminalQuestion;
 
 class Console {
  public:
@@ -91,12 +92,9 @@ class Console {
   void setGraphicsMode();
   void setTextMode();
   GraphicsForm askGraphicsForm(std::optional<GraphicsForm> chosen);
-  // What the terminal answered to the requests sent, waiting at most
-  // `patience` for the device attributes or, without that request, the
-  // cell's size. Keys typed meanwhile go to the decoder.
-  struct Answers;
-  Answers ask(std::string_view requests, bool attributesAsked);
-  void askCellPixels();
+  // Asks the terminal (see console/terminal/asking.h), after sending what
+  // is still to be drawn; keys typed meanwhile go to the decoder.
+  void askTerminal(TerminalQuestion question);
   // The sixel images' size and the circles' scale for the cell known now.
   void fitSixels();
 

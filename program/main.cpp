@@ -1,6 +1,7 @@
 // The program's entry: read the settings, take over the terminal and run the
 // game's screens.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
   // wake-up pipe): that is an internal error like any other, not an abort.
   std::optional<kb::PosixTerminal> terminal;
   try {
-    terminal.emplace(settings.charset, settings.backgroundErase);
+    terminal.emplace(settings.charset, kb::capabilitiesFromTerminfo(std::getenv("TERM")));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "knuckleboondock: %s\n", failure.what());
     return 1;

@@ -14,7 +14,6 @@
 
 #include "console/input/item_parser.h"
 #include "console/input/line_editor.h"
-#include "console/terminal/terminfo.h"
 
 namespace kb {
 
@@ -155,7 +154,6 @@ Settings readSettings(const SettingLookup& lookup) {
   settings.graphics = graphicsFrom(lookup);
   settings.magicPhrase = magicPhraseFrom(lookup);
   settings.idleLimit = idleLimitFromText(lookup("KNUCKLEBOONDOCK_IDLE_MINUTES"));
-  settings.backgroundErase = backgroundEraseOf(lookup("TERM"));
   return settings;
 }
 

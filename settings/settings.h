@@ -38,9 +38,6 @@ struct Settings {
   // KNUCKLEBOONDOCK_IDLE_MINUTES: how long a caller may leave the game
   // waiting for a key before it ends; empty for no limit.
   std::optional<std::chrono::minutes> idleLimit;
-  // Not a setting of ours: what the terminfo entry of the terminal TERM
-  // names says of its erase, read here with the rest of the environment.
-  BackgroundErase backgroundErase = BackgroundErase::currentColour;
 };
 
 // The range KNUCKLEBOONDOCK_IDLE_MINUTES accepts. The warning comes a minute
@@ -53,8 +50,7 @@ inline constexpr std::chrono::minutes longestIdleLimit{24 * 60};
 using SettingLookup = std::function<const char*(const char*)>;
 
 // Reads every KNUCKLEBOONDOCK_* setting (and the locale variables the charset
-// follows, and TERM for the terminal's erase) through `lookup` and nothing
-// else. A bad value throws SettingError
+// follows) through `lookup` and nothing else. A bad value throws SettingError
 // naming the setting; the program then exits with 2.
 Settings readSettings(const SettingLookup& lookup);
 

@@ -216,8 +216,7 @@ TEST_F(CharsetSettingTest, ReadSettingsLooksAtNothingButItsLookup) {
     });
     EXPECT_EQ(settings.charset, c.expected);
     for (const std::string& name : asked)
-      EXPECT_TRUE(name.starts_with("KNUCKLEBOONDOCK_") || name == "LC_ALL" || name == "LC_CTYPE" || name == "LANG" ||
-                  name == "TERM")
+      EXPECT_TRUE(name.starts_with("KNUCKLEBOONDOCK_") || name == "LC_ALL" || name == "LC_CTYPE" || name == "LANG")
           << name;
   }
 }

@@ -11,47 +11,10 @@
 #include <vector>
 
 #include "console/graphics/graphics_screen.h"
+#include "console/terminal/capabilities.h"
 #include "console/terminal/terminal.h"
 
 namespace kb {
-
-// The Primary Device Attributes request, and where a terminal's answer to it
-// (ESC [ ? class ; attribute ; ... c) lies among other bytes.
-inline constexpr std::string_view deviceAttributesRequest = "\x1b[c";
-struct DeviceAttributes {
-  std::size_t start = 0;
-  std::size_t length = 0;
-  bool sixel = false;  // the attributes list 4
-};
-std::optional<DeviceAttributes> findDeviceAttributes(std::string_view bytes);
-
-// xterm's window reports, asked for with ESC [ 16 t (the size of a character
-// cell in pixels, answered ESC [ 6 ; height ; width t) and ESC [ 14 t (the
-// text area's, answered ESC [ 4 ; height ; width t), and where an answer lies
-// among other bytes.
-inline constexpr std::string_view cellPixelsRequest = "\x1b[16t";
-inline constexpr std::string_view textAreaPixelsRequest = "\x1b[14t";
-struct WindowReport {
-  std::size_t start = 0;
-  std::size_t length = 0;
-  int height = 0;
-  int width = 0;
-};
-// The first answer of the given kind (6 for a cell, 4 for the text area).
-std::optional<WindowReport> findWindowReport(std::string_view bytes, int kind);
-
-// A character cell's size in pixels, as the terminal reports it.
-struct CellPixels {
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const CellPixels&, const CellPixels&) = default;
-};
-// The cell from the answers: the cell's own size, else the text area's over
-// the terminal's size in cells, else the window's pixels its pseudo-terminal
-// has over those cells; nothing when none is known or the size is not one a
-// terminal's font can have.
-std::optional<CellPixels> cellPixelsFrom(std::optional<WindowReport> cell, std::optional<WindowReport> textArea,
-                                         std::optional<TerminalSize> size);
 
 // The size in pixels a sixel image of the graphics screen is drawn at: the
 // 80 columns by the rows the picture uses, in the terminal's own pixels, or

@@ -316,7 +316,7 @@ TEST(GraphicsRendererTest, ThePictureReachesTheTerminalAndOnlyChangesFollow) {
         const bool bce = erase == BackgroundErase::currentColour;
         SCOPED_TRACE((charset == Charset::utf8 ? "utf8, " : "cp437, ") + std::to_string(rows) + " rows" +
                      (bce ? "" : ", no bce"));
-        FakeTerminal terminal(charset, TerminalSize{80, rows}, erase);
+        FakeTerminal terminal(charset, TerminalSize{80, rows}, testing::capabilitiesWith(erase));
         AnsiScreen display(80, rows, charset, AnsiScreen::Dialect::ecma48,
                            bce ? AnsiScreen::Erase::currentBackground : AnsiScreen::Erase::defaultBackground);
         DrawingBound bound(charset, erase, rows);
@@ -432,41 +432,6 @@ TEST(GraphicsRendererTest, CirclesLookRoundInEveryForm) {
     }
     EXPECT_NEAR(dots.right - dots.left, dots.bottom - dots.top, 1);
     EXPECT_NEAR(halves.right - halves.left, halves.bottom - halves.top, 1);
-  }
-}
-
-TEST(GraphicsRendererTest, FindsTheAttributesAnswerAmongTypedKeys) {
-  struct Case {
-    std::string bytes;
-    bool found;
-    std::size_t start;
-    std::size_t length;
-    bool sixel;
-  };
-  const Case cases[] = {
-      {"\x1b[?62;4c", true, 0, 8, true},
-      {"\x1b[?64;1;2;4;6;9;15;18;21;22c", true, 0, 28, true},
-      {"\x1b[?1;2;4c", true, 0, 9, true},
-      {"\x1b[?62;22c", true, 0, 9, false},
-      {"\x1b[?1;2c", true, 0, 7, false},
-      {"\x1b[?64;14;40c", true, 0, 12, false},
-      // The first number is the terminal's class, not an attribute.
-      {"\x1b[?4;6c", true, 0, 7, false},
-      {"ab\x1b[?62;4cd", true, 2, 8, true},
-      // An Esc, a cursor key and a broken report before the answer.
-      {"\x1b\x1b[A\x1b[?6x\x1b[?63;4c", true, 9, 8, true},
-      {"\x1b[?62;4", false, 0, 0, false},
-      {"\x1b[?", false, 0, 0, false},
-      {"q\x1b[A", false, 0, 0, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes.substr(1));
-    const auto answer = findDeviceAttributes(c.bytes);
-    ASSERT_EQ(answer.has_value(), c.found);
-    if (!answer) continue;
-    EXPECT_EQ(answer->start, c.start);
-    EXPECT_EQ(answer->length, c.length);
-    EXPECT_EQ(answer->sixel, c.sixel);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/screen/cp437.h"
+#include "console/terminal/capabilities.h"
 
 namespace kb {
 namespace {
@@ -219,13 +220,14 @@ void KeyDecoder::decodeInSequence(std::uint8_t byte) {
 }
 
 void KeyDecoder::finishSequence(std::uint8_t finalByte) {
-  // Sequences with private markers or intermediates are a terminal's reports
-  // and settings, which are not key presses. Any other complete sequence is
-  // a key, known or not, so that a wait for any key ends on every key.
-  if (!plainSequence_) return;
-  // No key ends in t: that is xterm's answer about its window, which may
-  // come after the wait for it has passed.
-  if (finalByte == 't' && introducer_ == controlSequenceIntroducer) return;
+  // A terminal's reports and answers are not key presses. Any other complete
+  // sequence is a key, known or not, so that a wait for any key ends on
+  // every key.
+  const SequenceShape shape = plainSequence_ ? SequenceShape::plain : SequenceShape::markedOrIntermediate;
+  // The window reports are control sequences (ESC [); after ESC O the same
+  // final byte is a key like any other.
+  const char reportFinal = introducer_ == controlSequenceIntroducer ? static_cast<char>(finalByte) : '\0';
+  if (isTerminalReport(shape, reportFinal)) return;
   ScanCode scan = ScanCode::unknown;
   if (finalByte == '~') {
     if (introducer_ == controlSequenceIntroducer) scan = tildeKey(firstParameter_);

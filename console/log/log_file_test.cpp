@@ -283,7 +283,7 @@ TEST_F(LogFileTest, AHangUpDuringTheLockWaitKeepsWaitingWithinTheBound) {
       int input[2];
       int output[2];
       if (::pipe(input) != 0 || ::pipe(output) != 0) ::_exit(100);
-      PosixTerminal terminal(Charset::utf8, input[0], output[1]);
+      PosixTerminal terminal(Charset::utf8, {}, input[0], output[1]);
       ::_exit(thrownError([] { append("NAME.DAT", "new\r\n"); }));
     }
     ASSERT_TRUE(waitsForALock(child));
@@ -324,7 +324,7 @@ TEST_F(LogFileTest, AFailedWriteLeavesNoPartOfTheEntry) {
     int input[2];
     int output[2];
     if (::pipe(input) != 0 || ::pipe(output) != 0) ::_exit(100);
-    PosixTerminal terminal(Charset::utf8, input[0], output[1]);
+    PosixTerminal terminal(Charset::utf8, {}, input[0], output[1]);
     const rlimit limit{static_cast<rlim_t>(before.size() + 10), static_cast<rlim_t>(before.size() + 10)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const int error = thrownError([] { append("NAME.DAT", std::string(1000, 'e')); });

@@ -404,7 +404,7 @@ std::string tooSmallMessage(TerminalSize size, BackgroundErase erase) {
 }
 
 Renderer::Renderer(Terminal& terminal)
-    : terminal_(terminal), charset_(terminal.charset()), erase_(terminal.backgroundErase()) {
+    : terminal_(terminal), charset_(terminal.charset()), erase_(terminal.capabilities().erase) {
   size_ = terminal_.size();
 }
 

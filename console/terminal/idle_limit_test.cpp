@@ -53,7 +53,7 @@ TEST_F(IdleLimitTest, AWaitWarnsAMinuteAheadOnTheBottomRowThenEndsTheGame) {
 }
 
 TEST(IdleLimitWithoutBce, TheWarningsRowIsPrintedOverWithBlanksRatherThanErased) {
-  FakeTerminal terminal(Charset::utf8, TerminalSize{80, 25}, BackgroundErase::terminalDefault);
+  FakeTerminal terminal(Charset::utf8, TerminalSize{80, 25}, testing::capabilitiesWith(BackgroundErase::terminalDefault));
   FixedClock clock;
   terminal.keepTime(clock);
   Console console(terminal, clock);

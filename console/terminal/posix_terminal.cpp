@@ -319,11 +319,8 @@ void openClosedStandardDescriptors() {
   }
 }
 
-PosixTerminal::PosixTerminal(Charset charset, int inputFd, int outputFd)
-    : PosixTerminal(charset, BackgroundErase::currentColour, inputFd, outputFd) {}
-
-PosixTerminal::PosixTerminal(Charset charset, BackgroundErase erase, int inputFd, int outputFd)
-    : charset_(charset), erase_(erase), inputFd_(inputFd), outputFd_(outputFd) {
+PosixTerminal::PosixTerminal(Charset charset, TerminalCapabilities capabilities, int inputFd, int outputFd)
+    : charset_(charset), capabilities_(capabilities), inputFd_(inputFd), outputFd_(outputFd) {
   if (instanceActive.exchange(true)) throw std::logic_error("only one PosixTerminal may exist at a time");
   stopSignal.store(0);
   stopTime.store(0);

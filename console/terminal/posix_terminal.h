@@ -39,8 +39,9 @@ void openClosedStandardDescriptors();
 // one throws std::logic_error.
 class PosixTerminal final : public Terminal {
  public:
-  explicit PosixTerminal(Charset charset, int inputFd = STDIN_FILENO, int outputFd = STDOUT_FILENO);
-  PosixTerminal(Charset charset, BackgroundErase erase, int inputFd = STDIN_FILENO, int outputFd = STDOUT_FILENO);
+  // `capabilities`: what the terminal's terminfo entry says of it.
+  explicit PosixTerminal(Charset charset, TerminalCapabilities capabilities = {}, int inputFd = STDIN_FILENO,
+                         int outputFd = STDOUT_FILENO);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -51,7 +52,7 @@ class PosixTerminal final : public Terminal {
   void write(std::string_view bytes) override;
   std::optional<TerminalSize> size() const override;
   Charset charset() const override;
-  BackgroundErase backgroundErase() const override { return erase_; }
+  TerminalCapabilities capabilities() const override { return capabilities_; }
 
   // Once hang-up, TERM or Ctrl-C has come, output waits at most this long in
   // all for a connection that does not take it, so the program ends within a
@@ -78,7 +79,7 @@ class PosixTerminal final : public Terminal {
   bool waitUntilWritable();
 
   Charset charset_;
-  BackgroundErase erase_;
+  TerminalCapabilities capabilities_;
   int inputFd_;
   int outputFd_;
   Input input_ = Input::open;

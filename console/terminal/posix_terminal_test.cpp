@@ -155,14 +155,14 @@ class PosixTerminalPtyTest : public ::testing::Test {
 
 TEST_F(PosixTerminalPtyTest, TakesRawModeAndGivesTheOriginalBack) {
   {
-    PosixTerminal terminal(Charset::utf8, slave, slave);
+    PosixTerminal terminal(Charset::utf8, {}, slave, slave);
     EXPECT_TRUE(isRaw(modes()));
   }
   EXPECT_TRUE(sameModes(modes(), original));
 }
 
 TEST_F(PosixTerminalPtyTest, RestoreTwiceDoesNotUndoWhatCameAfterTheFirst) {
-  PosixTerminal terminal(Charset::utf8, slave, slave);
+  PosixTerminal terminal(Charset::utf8, {}, slave, slave);
   terminal.restore();
   EXPECT_TRUE(sameModes(modes(), original));
   // Whoever has the terminal next changes it; another restore must not put
@@ -175,7 +175,7 @@ TEST_F(PosixTerminalPtyTest, RestoreTwiceDoesNotUndoWhatCameAfterTheFirst) {
 }
 
 TEST_F(PosixTerminalPtyTest, PassesEveryByteThroughUnchangedBothWays) {
-  PosixTerminal terminal(Charset::cp437, slave, slave);
+  PosixTerminal terminal(Charset::cp437, {}, slave, slave);
   // CR, Ctrl-C, Ctrl-Z, XON/XOFF, Ctrl-V, Ctrl-\, DEL, NUL and high bytes are
   // all things a cooked line discipline would eat or change.
   const std::string typed{'a', '\r', '\x03', '\x1a', '\x11', '\x13', '\x16', '\x1c', '\x7f', '\0',
@@ -191,7 +191,7 @@ TEST_F(PosixTerminalPtyTest, PassesEveryByteThroughUnchangedBothWays) {
 
 TEST_F(PosixTerminalPtyTest, XtermsAltModesAreSavedAndSetWithTheFirstFrameAndGivenBackAtTheEnd) {
   {
-    PosixTerminal terminal(Charset::utf8, slave, slave);
+    PosixTerminal terminal(Charset::utf8, {}, slave, slave);
     terminal.write("title");
     terminal.write("menu");
   }
@@ -200,19 +200,19 @@ TEST_F(PosixTerminalPtyTest, XtermsAltModesAreSavedAndSetWithTheFirstFrameAndGiv
   EXPECT_FALSE(bytesWaiting(master));
 
   // A game that never drew touched nothing of the player's.
-  { PosixTerminal terminal(Charset::utf8, slave, slave); }
+  { PosixTerminal terminal(Charset::utf8, {}, slave, slave); }
   EXPECT_FALSE(bytesWaiting(master));
 }
 
 TEST_F(PosixTerminalPtyTest, TimesOutWhenNothingIsTyped) {
-  PosixTerminal terminal(Charset::utf8, slave, slave);
+  PosixTerminal terminal(Charset::utf8, {}, slave, slave);
   const TerminalInput input = terminal.read(20ms);
   EXPECT_EQ(input.event, Event::timedOut);
   EXPECT_TRUE(input.bytes.empty());
 }
 
 TEST_F(PosixTerminalPtyTest, ClosingTheMasterIsADroppedCarrier) {
-  PosixTerminal terminal(Charset::utf8, slave, slave);
+  PosixTerminal terminal(Charset::utf8, {}, slave, slave);
   closeMaster();
   EXPECT_EQ(terminal.read(generous).event, Event::closed);
   EXPECT_EQ(terminal.read(generous).event, Event::closed);
@@ -221,7 +221,7 @@ TEST_F(PosixTerminalPtyTest, ClosingTheMasterIsADroppedCarrier) {
 
 TEST_F(PosixTerminalPtyTest, SizeComesFromTheOutputOrElseTheInput) {
   Pipe pipe;
-  PosixTerminal terminal(Charset::utf8, slave, slave);
+  PosixTerminal terminal(Charset::utf8, {}, slave, slave);
   EXPECT_EQ(terminal.size(), std::nullopt) << "a size of 0 x 0 is no size";
 
   const winsize window{25, 80, 0, 0};
@@ -232,7 +232,7 @@ TEST_F(PosixTerminalPtyTest, SizeComesFromTheOutputOrElseTheInput) {
   EXPECT_EQ(size->rows, 25);
 
   terminal.restore();
-  PosixTerminal outputToPipe(Charset::utf8, slave, pipe.writeEnd);
+  PosixTerminal outputToPipe(Charset::utf8, {}, slave, pipe.writeEnd);
   ASSERT_TRUE(outputToPipe.size().has_value());
   EXPECT_EQ(outputToPipe.size()->columns, 80);
 }
@@ -285,7 +285,7 @@ TEST_F(PosixTerminalPtyTest, ADyingProgramResetsTheScreenAndGivesTheModesBack) {
       setrlimit(RLIMIT_CORE, &noCore);
       const int devNull = open("/dev/null", O_WRONLY);
       dup2(devNull, STDERR_FILENO);
-      PosixTerminal terminal(Charset::utf8, slave, slave);
+      PosixTerminal terminal(Charset::utf8, {}, slave, slave);
       if (!isRaw(modes())) _exit(98);
       terminal.write("frame");
       if (death.die != nullptr) death.die();
@@ -324,7 +324,7 @@ TEST_F(PosixTerminalPtyTest, AfterAStopTheGameTakesTheTerminalAgainAndRepaints) 
       // A process group of its own, so the stop is not discarded for an
       // orphaned group whatever runs the tests.
       setpgid(0, 0);
-      PosixTerminal terminal(Charset::utf8, slave, slave);
+      PosixTerminal terminal(Charset::utf8, {}, slave, slave);
       terminal.write("frame");
       if (::write(ready.writeEnd, "r", 1) != 1) _exit(97);
       const TerminalInput input = terminal.read(generous);
@@ -361,7 +361,7 @@ TEST_F(PosixTerminalPtyTest, AfterAStopTheGameTakesTheTerminalAgainAndRepaints) 
 TEST(PosixTerminalPipeTest, EndOfInputComesAfterTheLastBytes) {
   Pipe input;
   Pipe output;
-  PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+  PosixTerminal terminal(Charset::utf8, {}, input.readEnd, output.writeEnd);
   writeAll(input.writeEnd, "ab\r\n\x03");
   input.closeWriteEnd();
   EXPECT_EQ(readTerminal(terminal, 5), "ab\r\n\x03");
@@ -373,7 +373,7 @@ TEST(PosixTerminalPipeTest, EndOfInputComesAfterTheLastBytes) {
 TEST(PosixTerminalPipeTest, WaitsAsLongAsItIsTold) {
   Pipe input;
   Pipe output;
-  PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+  PosixTerminal terminal(Charset::utf8, {}, input.readEnd, output.writeEnd);
   EXPECT_EQ(terminal.read(20ms).event, Event::timedOut);
   EXPECT_EQ(terminal.read(0ms).event, Event::timedOut);
   std::thread typist([&] {
@@ -390,7 +390,7 @@ TEST(PosixTerminalPipeTest, AWriteToAClosedReaderEndsInputInsteadOfTheProcess) {
   Pipe input;
   Pipe output;
   output.closeReadEnd();
-  PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+  PosixTerminal terminal(Charset::utf8, {}, input.readEnd, output.writeEnd);
   terminal.write("frame");  // SIGPIPE here would end the test binary
   EXPECT_EQ(terminal.read(generous).event, Event::closed);
   terminal.write("later frames are dropped");
@@ -409,7 +409,7 @@ TEST(PosixTerminalPipeTest, WritesEverythingToAFullNonBlockingConnection) {
   const std::string sent = altModesTakenOver + frame + altModesGivenBack;
   std::thread reader([&] { received = readFd(output.readEnd, sent.size()); });
   {
-    PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+    PosixTerminal terminal(Charset::utf8, {}, input.readEnd, output.writeEnd);
     terminal.write(frame);
     EXPECT_EQ(terminal.read(0ms).event, Event::timedOut) << "the connection is still good";
   }
@@ -421,11 +421,11 @@ TEST(PosixTerminalPipeTest, OnlyOneAtATime) {
   Pipe input;
   Pipe output;
   {
-    PosixTerminal first(Charset::utf8, input.readEnd, output.writeEnd);
-    EXPECT_THROW(PosixTerminal(Charset::utf8, input.readEnd, output.writeEnd), std::logic_error);
+    PosixTerminal first(Charset::utf8, {}, input.readEnd, output.writeEnd);
+    EXPECT_THROW(PosixTerminal(Charset::utf8, {}, input.readEnd, output.writeEnd), std::logic_error);
     EXPECT_EQ(first.read(0ms).event, Event::timedOut) << "the refused second one left the first alone";
   }
-  PosixTerminal again(Charset::utf8, input.readEnd, output.writeEnd);
+  PosixTerminal again(Charset::utf8, {}, input.readEnd, output.writeEnd);
   EXPECT_EQ(again.read(0ms).event, Event::timedOut);
 }
 
@@ -446,7 +446,7 @@ TEST_P(PosixTerminalStopSignalTest, EndsTheRead) {
   const Delivery delivery = GetParam();
   Pipe input;
   Pipe output;
-  PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+  PosixTerminal terminal(Charset::utf8, {}, input.readEnd, output.writeEnd);
   std::thread sender;
   if (delivery.when == When::beforeTheRead) {
     kill(getpid(), delivery.signal);
@@ -492,7 +492,7 @@ TEST(PosixTerminalSignalTest, AStopEndsAWriteToAConnectionNobodyReads) {
     if (blocking == Blocking::nonBlocking) {
       ASSERT_EQ(fcntl(output.writeEnd, F_SETFL, O_NONBLOCK), 0);
     }
-    PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+    PosixTerminal terminal(Charset::utf8, {}, input.readEnd, output.writeEnd);
     const pthread_t writer = pthread_self();
     std::chrono::steady_clock::time_point sent;
     std::thread sender([writer, &sent] {
@@ -512,7 +512,7 @@ TEST(PosixTerminalSignalTest, AStopEndsAWriteToAConnectionNobodyReads) {
 TEST(PosixTerminalSignalTest, AWindowChangeIsReportedOnce) {
   Pipe input;
   Pipe output;
-  PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+  PosixTerminal terminal(Charset::utf8, {}, input.readEnd, output.writeEnd);
   std::thread sender([] {
     std::this_thread::sleep_for(50ms);
     kill(getpid(), SIGWINCH);
@@ -542,7 +542,7 @@ TEST(PosixTerminalSignalTest, GivesBackEveryDispositionButTheKeyboardsAndTheStop
   Pipe input;
   Pipe output;
   {
-    PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+    PosixTerminal terminal(Charset::utf8, {}, input.readEnd, output.writeEnd);
     for (const int ignored : {SIGPIPE, SIGXFSZ}) {
       struct sigaction during {};
       sigaction(ignored, nullptr, &during);
@@ -583,7 +583,7 @@ TEST(PosixTerminalPipeTest, AnEscapeSequenceSplitByTheNetworkStillDecodes) {
     std::thread drain([&] { readFd(output.readEnd, SIZE_MAX); });
     std::string line;
     {
-      PosixTerminal terminal(Charset::utf8, input.readEnd, output.writeEnd);
+      PosixTerminal terminal(Charset::utf8, {}, input.readEnd, output.writeEnd);
       SystemClock clock;
       Console console(terminal, clock);
       std::thread caller([&] {

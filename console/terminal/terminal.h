@@ -7,30 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "console/terminal/capabilities.h"
+
 namespace kb {
 
 // How CP437 codes travel over the connection.
 enum class Charset {
   utf8,   // each code as the UTF-8 of its glyph, input decoded from UTF-8
   cp437,  // raw CP437 bytes both ways (a BBS translates for its callers)
-};
-
-// What an erase (of the display, of a line, and the new line a scroll
-// brings in) fills the cells with: the current colour's background, which
-// every BBS terminal and xterm do ("bce"), or the terminal's own default
-// background whatever the colour, as GNU screen does unless told otherwise.
-enum class BackgroundErase {
-  currentColour,
-  terminalDefault,
-};
-
-struct TerminalSize {
-  int columns = 0;
-  int rows = 0;
-  // The window's size in pixels where the terminal tells its pseudo-terminal
-  // (xterm does, borders included; ssh passes it on); 0 when unknown.
-  int pixelWidth = 0;
-  int pixelHeight = 0;
 };
 
 struct TerminalInput {
@@ -55,7 +39,8 @@ class Terminal {
   // The size of the terminal, when it is known (a pipe or socket has none).
   virtual std::optional<TerminalSize> size() const = 0;
   virtual Charset charset() const = 0;
-  virtual BackgroundErase backgroundErase() const { return BackgroundErase::currentColour; }
+  // What its terminfo entry says of it, as it was built with.
+  virtual TerminalCapabilities capabilities() const { return {}; }
 };
 
 }  // namespace kb

@@ -31,12 +31,19 @@ class FixedClock final : public Clock {
   std::chrono::milliseconds elapsed() override { return sinceStart; }
 };
 
+// What a terminal of the given erase is known to be, and nothing more.
+inline TerminalCapabilities capabilitiesWith(BackgroundErase erase) {
+  TerminalCapabilities capabilities;
+  capabilities.erase = erase;
+  return capabilities;
+}
+
 class FakeTerminal final : public Terminal {
  public:
   explicit FakeTerminal(Charset charset = Charset::utf8,
                         std::optional<TerminalSize> size = TerminalSize{80, 25},
-                        BackgroundErase erase = BackgroundErase::currentColour)
-      : charset_(charset), backgroundErase_(erase), size_(size) {}
+                        TerminalCapabilities capabilities = {})
+      : charset_(charset), capabilities_(capabilities), size_(size) {}
 
   // One chunk of bytes arriving at once.
   void type(std::string bytes) { script_.emplace_back(std::move(bytes)); }
@@ -69,9 +76,9 @@ class FakeTerminal final : public Terminal {
   void write(std::string_view bytes) override { written_.append(bytes); }
   std::optional<TerminalSize> size() const override { return size_; }
   Charset charset() const override { return charset_; }
-  BackgroundErase backgroundErase() const override { return backgroundErase_; }
+  TerminalCapabilities capabilities() const override { return capabilities_; }
   // A terminal whose erase does not paint the current background.
-  void eraseInDefaultColour() { backgroundErase_ = BackgroundErase::terminalDefault; }
+  void eraseInDefaultColour() { capabilities_.erase = BackgroundErase::terminalDefault; }
 
   const std::string& written() const { return written_; }
   void clearWritten() { written_.clear(); }
@@ -80,7 +87,7 @@ class FakeTerminal final : public Terminal {
   struct Pause {};
   struct HangUp {};
   Charset charset_;
-  BackgroundErase backgroundErase_;
+  TerminalCapabilities capabilities_;
   std::optional<TerminalSize> size_;
   FixedClock* clock_ = nullptr;
   std::deque<std::variant<std::string, Pause, HangUp, TerminalSize>> script_;

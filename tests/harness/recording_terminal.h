@@ -24,7 +24,7 @@ class RecordingTerminal final : public Terminal {
   void write(std::string_view bytes) override { script.write(bytes); }
   std::optional<TerminalSize> size() const override { return script.size(); }
   Charset charset() const override { return script.charset(); }
-  BackgroundErase backgroundErase() const override { return script.backgroundErase(); }
+  TerminalCapabilities capabilities() const override { return script.capabilities(); }
 
   // The bytes typed and written, as FakeTerminal keeps them.
   FakeTerminal script;

@@ -71,8 +71,8 @@ inline GameState character(const std::string& sex = "m", const std::string& name
 
 class Session {
  public:
-  explicit Session(Charset charset = Charset::utf8, BackgroundErase erase = BackgroundErase::currentColour)
-      : terminal(charset, TerminalSize{80, 25}, erase),
+  explicit Session(Charset charset = Charset::utf8, TerminalCapabilities capabilities = {})
+      : terminal(charset, TerminalSize{80, 25}, capabilities),
         console(terminal, clock),
         game(console, clock, settings),
         dice(game.dice),
@@ -80,9 +80,10 @@ class Session {
         state(game.state),
         context(game.context) {
     settings.charset = charset;
-    settings.backgroundErase = erase;
     terminal.keepTime(clock);
   }
+
+  Session(Charset charset, BackgroundErase erase) : Session(charset, capabilitiesWith(erase)) {}
 
   // Typed text, UTF-8 as a player's terminal sends it.
   Session& type(const std::string& text) {
