@@ -13,7 +13,7 @@
 #include "settings/settings.h"
 
 int main(int argc, char** argv) {
-  kb::holdStopSignals();
+  kb::holdEndingSignals();
   kb::protectProcessMemory();
   kb::openClosedStandardDescriptors();
   switch (kb::requestFrom(argc, argv)) {

@@ -1,36 +1,5 @@
-// The graphics renderer. Besides what renderer.cpp lists, the graphics mode
-// sends:
-//
-//   ESC [ c                  Primary Device Attributes request, once, when
-//                            the console asks whether sixels can be shown
-//   ESC [ ? 25 l             cursor hidden while the graphics screen shows
-//   ESC [ ? 7 l              autowrap off, so a picture's last cell never
-//                            scrolls the display
-//   ESC [ r                  the scroll region reset to the whole display,
-//                            so the cursor a sixel image leaves on the row
-//                            below it never scrolls the display
-//   ESC [ 16 t, ESC [ 14 t   the cell's and the text area's size in pixels,
-//                            asked with the attributes, and again after a
-//                            resize in sixel graphics
-//   ESC [ 0 ; 97 ; 40 m      bright white on black (ESC [ 0 ; 1 ; 37 ; 40 m
-//                            in CP437 mode, bold for bright)
-//   ESC [ 2 J                erase the display, at the start and after the
-//                            bitmap was cleared
-//   ESC [ H                  cursor home before each sixel image
-//   ESC P 9 ; 1 q ... ESC \  a sixel image: square pixels (9), the pixels
-//                            not drawn left as they are (1); inside it
-//                            " 1 ; 1 ; 640 ; 200 (raster: 1:1, 640 x 200),
-//                            # 1 ; 2 ; 100 ; 100 ; 100 and # 1 (colour 1 is
-//                            white, and selected), sixel data ? to ~ with
-//                            ! n for repeats, - for the next band of six rows
-//   ESC [ ? 25 h             cursor shown again on the way back to text
-//
-// and the character picture's glyphs: braille (U+2800-U+28FF) as UTF-8, or
-// the CP437 bytes of ░ ▒ ▓ █ ▄ ▌ ▐ ▀, with the text renderer's cursor moves
-// between them (renderer.cpp), chosen as it chooses them. Where the erase
-// does not paint the background, the picture's blanks are printed too, and
-// under sixel images every row of the screen is painted with blanks
-// (ESC [ r H and 80 blanks).
+// The graphics renderer; what it sends is listed with the rest in
+// console/terminal/sequences.h.
 //
 // A sixel image adds the pixels set since the last one on top of it, at the
 // same place and size, so each frame carries only the new pixels; a bitmap

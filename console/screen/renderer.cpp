@@ -1,64 +1,12 @@
-// The ANSI renderer. Everything the game sends to a terminal is listed here:
-//
-//   ESC [ <attributes> m     colour, only when the next glyph's colour differs
-//                            from the terminal's. The foreground is 30-37; its
-//                            bright half is 90-97 in UTF-8 mode and bold (1)
-//                            with 30-37 in CP437 mode; 5 makes it blink, and
-//                            in UTF-8 mode 25 stops the blinking. In CP437
-//                            mode nothing but 0 takes bold or blinking away.
-//                            Each sequence holds only what changes, except
-//                            that one starting with 0 (reset) names the whole
-//                            colour and ends with 40, a black background.
-//   ESC [ r ; c H            cursor position (ESC [ r H for column 1, ESC [ H
-//                            for the top left corner)
-//   ESC [ n A / B / C / D    cursor up / down / forward / back n (ESC [ A
-//                            and so on for one)
-//   BS                       cursor back one column
-//   CR                       cursor to column 1
-//   LF                       cursor one row down, sent only in column 1 (after
-//                            CR), so a terminal that reads it as CR LF agrees
-//   ESC [ 2 J                erase the display (on black)
-//   ESC [ J                  erase from the cursor to the end of the display
-//   ESC [ K                  erase the rest of a row (on black)
-//   LF on row 24             scroll rows 1-24 up by one
-//   ESC [ 1 ; 24 r           scroll region rows 1-24, so row 25 is never touched
-//   ESC [ ? 7 l / h          autowrap off while playing, back on at the end
-//   ESC [ r                  scroll region reset at the end
-//   ESC [ 0 m                colours reset at the end
-//   ESC [ ? 25 h             cursor shown at the end
-//   ESC 7 ESC [ 25 ; 1 H ESC [ 0 ; 1 ; 33 ; 40 m <text> ESC [ K ESC 8
-//                            a notice in bright yellow on row 25 (the idle
-//                            warning), the cursor and colour saved before it
-//                            and restored after; blanks to column 80 in place
-//                            of ESC [ K on a terminal whose erase is not black
-//
-// and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
-// The POSIX terminal puts ESC [ ? 1036 ; 1039 s and ESC [ ? 1036 ; 1039 h
-// (save xterm's Alt-sends-Esc modes, then set them) in front of the first
-// frame, and sends ESC [ ? 1036 ; 1039 r (restore them) on every way out,
-// a suspend and a dying program's reset included.
-// A terminal too small for the game gets ESC [ 0 ; 37 ; 40 m, ESC [ ? 7 l and
-// ESC [ 2 J, then a request for a larger one wrapped at its blanks to the
-// terminal's width, each row placed with ESC [ r H.
-//
-// A terminal whose erase does not paint the current background (no "bce" in
-// its terminfo entry) gets no erase but the ESC [ 2 J that starts a repaint
-// (it clears what lies beyond the game's cells): every cell of the game is
-// printed, blanks in black included, and its row 25 and the too-small
-// message's rows are painted with blanks too (ESC [ 25 H and 80 blanks).
-// A new row scrolled in is painted like any other. The graphics
-// mode's own sequences (sixels, the character picture) are listed in
-// graphics_renderer.cpp.
-// A frame sends only the cells that changed, in reading order, and gets from
-// one to the next by the cheapest of these moves, or by printing again the
-// cells in between when that is cheaper still (console/terminal/cursor_moves,
-// which the graphics screen's character picture moves by too).
+// The ANSI renderer. What it sends, with every other sequence the game
+// sends, is listed in console/terminal/sequences.h.
 #include "console/screen/renderer.h"
 
 #include <algorithm>
 
 #include "console/screen/cp437.h"
 #include "console/terminal/cursor_moves.h"
+#include "console/terminal/sequences.h"
 
 namespace kb {
 namespace {
@@ -486,7 +434,7 @@ void Renderer::showBottomLine(std::string_view text) {
 
 void Renderer::finish(const ScreenModel& model) {
   render(model);
-  std::string out = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h";
+  std::string out(endOfGameReset);
   if (fits()) {
     // Resetting the scroll region homes the cursor on some terminals, so the
     // cursor is placed again.

@@ -1,5 +1,5 @@
 // The cursor's moves, by what each costs in bytes: the sequences themselves
-// are listed in renderer.cpp.
+// are listed in sequences.h.
 #include "console/terminal/cursor_moves.h"
 
 namespace kb {

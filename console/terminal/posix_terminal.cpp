@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>  // INT_MAX, PIPE_BUF
@@ -21,6 +22,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
+
+#include "console/terminal/sequences.h"
 
 namespace kb {
 
@@ -32,8 +35,8 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
               std::atomic<std::int64_t>::is_always_lock_free);
 
 std::atomic<bool> instanceActive{false};
-std::atomic<int> stopSignal{0};  // the first SIGHUP, SIGTERM or SIGINT received
-std::atomic<std::int64_t> stopTime{0};  // when it came, on monotonicNanoseconds
+std::atomic<int> endingSignal{0};  // the first SIGHUP, SIGTERM or SIGINT received
+std::atomic<std::int64_t> endingTime{0};  // when it came, on monotonicNanoseconds
 std::atomic<bool> resizePending{false};
 std::atomic<bool> emergencyDone{false};
 std::atomic<int> wakeReadFd{-1};
@@ -51,20 +54,23 @@ std::atomic<std::terminate_handler> previousTerminate{nullptr};
 alignas(16) char alternateStack[64 * 1024];
 
 // What the shell needs back from us when the program dies or is suspended:
-// colours, scroll region, autowrap and cursor reset, and the cursor on a line
-// of its own below the game's 24 rows (resetting the scroll region homes it
-// on some terminals).
-constexpr std::string_view resetSequence = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[24H\r\n";
-// xterm's Alt-sends-Esc modes (1036 for Meta, 1039 for Alt): while the game
-// runs, Alt and a key arrive as Esc and the key, the way Alt plus digits
-// types a CP437 code, instead of a stock xterm's eight-bit character. Other
-// terminals ignore them. The player's own setting is saved once, in front of
-// the first bytes the game sends, and put back on every way out; a suspend
-// puts it back and sets ours again on the continue, without saving again, so
-// the saved setting is always the player's.
-constexpr std::string_view altModesSave = "\x1b[?1036;1039s";
-constexpr std::string_view altModesSet = "\x1b[?1036;1039h";
-constexpr std::string_view altModesRestore = "\x1b[?1036;1039r";
+// the end of the game's reset, and the cursor on a line of its own below the
+// game's 24 rows (resetting the scroll region homes it on some terminals).
+constexpr std::string_view cursorBelowTheGame = "\x1b[24H\r\n";
+constexpr auto resetBytes = [] {
+  std::array<char, endOfGameReset.size() + cursorBelowTheGame.size()> bytes{};
+  std::copy(cursorBelowTheGame.begin(), cursorBelowTheGame.end(),
+            std::copy(endOfGameReset.begin(), endOfGameReset.end(), bytes.begin()));
+  return bytes;
+}();
+constexpr std::string_view resetSequence(resetBytes.data(), resetBytes.size());
+// xterm's Alt-sends-Esc modes: while the game runs, Alt and a key arrive as
+// Esc and the key, the way Alt plus digits types a CP437 code, instead of a
+// stock xterm's eight-bit character. Other terminals ignore them. The
+// player's own setting is saved once, in front of the first bytes the game
+// sends, and put back on every way out; a suspend puts it back and sets ours
+// again on the continue, without saving again, so the saved setting is
+// always the player's.
 // Set once the save has gone out, until the setting is given back for good.
 std::atomic<bool> altModesTaken{false};
 constexpr std::int64_t nanosecondsPerMillisecond = 1'000'000;
@@ -105,12 +111,12 @@ void wake() {
   }
 }
 
-// Writes what the connection takes within stopDrainLimit: a handler that
+// Writes what the connection takes within endingDrainLimit: a handler that
 // waited for a connection nobody reads would keep the process from dying or
 // stopping.
 void writeAllFromHandler(int fd, std::string_view bytes) {
   const std::int64_t deadline =
-      monotonicNanoseconds() + PosixTerminal::stopDrainLimit.count() * nanosecondsPerMillisecond;
+      monotonicNanoseconds() + PosixTerminal::endingDrainLimit.count() * nanosecondsPerMillisecond;
   while (!bytes.empty()) {
     pollfd writable{fd, POLLOUT, 0};
     const int ready = poll(&writable, 1, millisecondsUntil(deadline));
@@ -149,10 +155,10 @@ void unblock(int signal) {
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void onStop(int signal) {
+void onEnding(int signal) {
   const int savedErrno = errno;
   int none = 0;
-  if (stopSignal.compare_exchange_strong(none, signal)) stopTime.store(monotonicNanoseconds());
+  if (endingSignal.compare_exchange_strong(none, signal)) endingTime.store(monotonicNanoseconds());
   wake();
   errno = savedErrno;
 }
@@ -223,7 +229,7 @@ void onFatal(int signal) {
 }
 
 // What the terminal does with each signal while it lives; no handler means
-// ignored. Stops go without SA_RESTART so that they also break a write or a
+// ignored. The ending signals go without SA_RESTART so that they also break a write or a
 // drain stuck on a connection nobody reads.
 struct Disposition {
   int signal;
@@ -231,9 +237,9 @@ struct Disposition {
   int flags;
 };
 constexpr Disposition namedDispositions[] = {
-    {SIGHUP, onStop, 0},
-    {SIGTERM, onStop, 0},
-    {SIGINT, onStop, 0},
+    {SIGHUP, onEnding, 0},
+    {SIGTERM, onEnding, 0},
+    {SIGINT, onEnding, 0},
     {SIGWINCH, onResize, SA_RESTART},
     {SIGTSTP, onSuspend, SA_RESTART},
     {SIGCONT, onContinue, SA_RESTART},
@@ -268,7 +274,7 @@ constexpr Disposition namedDispositions[] = {
 
 // What is ignored once the game is over and stays ignored: the signals a
 // terminal in its own modes makes of keys (Ctrl-C, Ctrl-\, Ctrl-Z), and the
-// stops. A caller may still be typing those keys while the terminal gets its
+// ending signals. A caller may still be typing those keys while the terminal gets its
 // modes back; a hang-up or TERM may come just after the game ended on its own
 // (the carrier dropping as the caller quits, a web front hanging up a game
 // that has already seen its input end). None has anything left to stop, and
@@ -276,9 +282,10 @@ constexpr Disposition namedDispositions[] = {
 // holding the player's password).
 constexpr int ignoredOnceEnded[] = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM};
 
-// The stops: held while the program starts, let through once their handlers
-// are in.
-constexpr int stopSignals[] = {SIGHUP, SIGTERM, SIGINT};
+// The ending signals, which end the game as a hang-up does (not SIGTSTP, which
+// suspends it): held while the program starts, let through once their
+// handlers are in.
+constexpr int endingSignals[] = {SIGHUP, SIGTERM, SIGINT};
 
 // The named ones and the real-time signals, which also end the process by
 // default; the C library knows their range only at run time.
@@ -296,11 +303,11 @@ void drainWakePipe() {
 
 }  // namespace
 
-void holdStopSignals() {
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (const int stop : stopSignals) sigaddset(&stops, stop);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+void holdEndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : endingSignals) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 }
 
 void protectProcessMemory() {
@@ -322,8 +329,8 @@ void openClosedStandardDescriptors() {
 PosixTerminal::PosixTerminal(Charset charset, TerminalCapabilities capabilities, int inputFd, int outputFd)
     : charset_(charset), capabilities_(capabilities), inputFd_(inputFd), outputFd_(outputFd) {
   if (instanceActive.exchange(true)) throw std::logic_error("only one PosixTerminal may exist at a time");
-  stopSignal.store(0);
-  stopTime.store(0);
+  endingSignal.store(0);
+  endingTime.store(0);
   resizePending.store(false);
   emergencyDone.store(false);
   altModesTaken.store(false);
@@ -365,9 +372,9 @@ PosixTerminal::PosixTerminal(Charset charset, TerminalCapabilities capabilities,
     }
     previousTerminate.store(std::set_terminate(onTerminate));
     // A hang-up, TERM or Ctrl-C that came while the program started was held
-    // (see holdStopSignals); now that it has a handler it ends the game as
+    // (see holdEndingSignals); now that it has a handler it ends the game as
     // any other stop does.
-    for (const int stop : stopSignals) unblock(stop);
+    for (const int signal : endingSignals) unblock(signal);
 
     if (isatty(inputFd) && tcgetattr(inputFd, &originalTermios) == 0) {
       rawTermios = rawFrom(originalTermios);
@@ -394,7 +401,7 @@ void PosixTerminal::restore() {
   if (altModesTaken.exchange(false)) write(altModesRestore);
   restored_ = true;
   // Once the terminal has its own modes back, Ctrl-C, Ctrl-\ and Ctrl-Z
-  // become signals again. They and the stops are ignored before the modes
+  // become signals again. They and the ending signals are ignored before the modes
   // go back and stay ignored: nothing after this point wants them.
   struct sigaction ignored {};
   ignored.sa_handler = SIG_IGN;
@@ -406,7 +413,7 @@ void PosixTerminal::restore() {
     // they were written for; but a dead line would never drain, and once
     // told to stop the program does not wait for a line that is not read.
     // A signal interrupts a drain that hangs.
-    const bool wait = connection_ == Connection::open && stopSignal.load() == 0;
+    const bool wait = connection_ == Connection::open && endingSignal.load() == 0;
     int when = wait ? TCSAFLUSH : TCSANOW;
     while (tcsetattr(inputFd_, when, &originalTermios) != 0 && errno == EINTR) when = TCSANOW;
     // What TCSAFLUSH would have done to keys typed ahead: they are not the
@@ -447,7 +454,7 @@ TerminalInput PosixTerminal::read(std::optional<std::chrono::milliseconds> timeo
   for (;;) {
     // Flags before the wait, the pipe byte during it: a signal landing
     // between the two still wakes the poll.
-    if (const int signal = stopSignal.load(); signal != 0) {
+    if (const int signal = endingSignal.load(); signal != 0) {
       return closeInput(signal == SIGHUP ? Connection::broken : Connection::open);
     }
     if (resizePending.exchange(false)) return TerminalInput{TerminalInput::Event::resized, {}};
@@ -481,8 +488,8 @@ TerminalInput PosixTerminal::read(std::optional<std::chrono::milliseconds> timeo
 
 bool PosixTerminal::waitUntilWritable() {
   for (;;) {
-    const bool stopping = stopSignal.load() != 0;
-    const std::int64_t deadline = stopTime.load() + stopDrainLimit.count() * nanosecondsPerMillisecond;
+    const bool stopping = endingSignal.load() != 0;
+    const std::int64_t deadline = endingTime.load() + endingDrainLimit.count() * nanosecondsPerMillisecond;
     pollfd fds[2] = {{outputFd_, POLLOUT, 0}, {wakeReadFd.load(), POLLIN, 0}};
     const int ready = poll(fds, stopping ? 1 : 2, stopping ? millisecondsUntil(deadline) : -1);
     if (ready < 0) {
@@ -513,7 +520,7 @@ void PosixTerminal::write(std::string_view bytes) {
     // them: a piece small enough not to block once there is room, while the
     // drain limit lasts. A connection nobody reads cannot keep the program
     // from ending.
-    const bool stopping = stopSignal.load() != 0;
+    const bool stopping = endingSignal.load() != 0;
     if (stopping && !waitUntilWritable()) break;
     const std::size_t piece = stopping ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();
     const ssize_t written = ::write(outputFd_, bytes.data(), piece);

@@ -25,7 +25,7 @@ void protectProcessMemory();
 // in, so that a caller who drops while the program starts ends it as any
 // hang-up does (status 0) instead of killing it. Call first thing in main;
 // the terminal lets them through.
-void holdStopSignals();
+void holdEndingSignals();
 
 // Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no
 // pipe or file opened later takes the number of standard input or output (the
@@ -57,12 +57,12 @@ class PosixTerminal final : public Terminal {
   // Once hang-up, TERM or Ctrl-C has come, output waits at most this long in
   // all for a connection that does not take it, so the program ends within a
   // second even when the other side stopped reading.
-  static constexpr std::chrono::milliseconds stopDrainLimit{500};
+  static constexpr std::chrono::milliseconds endingDrainLimit{500};
 
   // Gives back the termios, the signal dispositions and the player's Alt
   // setting as they were found (that setting is the only thing it writes,
   // and only when the game wrote anything); safe to call more than once.
-  // The keyboard's signals (INT, QUIT, TSTP) and the stops (HUP, TERM) are
+  // The keyboard's signals (INT, QUIT, TSTP) and the ending signals (HUP, TERM) are
   // left ignored instead: the game is over. Afterwards reads return closed
   // and writes are dropped.
   void restore();
@@ -75,7 +75,7 @@ class PosixTerminal final : public Terminal {
 
   TerminalInput closeInput(Connection connection);
   // Waits until the output fd takes more bytes; false when it never will,
-  // or not before stopDrainLimit has passed since a stop signal came.
+  // or not before endingDrainLimit has passed since an ending signal came.
   bool waitUntilWritable();
 
   Charset charset_;

@@ -440,9 +440,9 @@ void PrintTo(const Delivery& delivery, std::ostream* out) {
   *out << strsignal(delivery.signal) << (delivery.when == When::beforeTheRead ? " before the read" : " during the read");
 }
 
-class PosixTerminalStopSignalTest : public ::testing::TestWithParam<Delivery> {};
+class PosixTerminalEndingSignalTest : public ::testing::TestWithParam<Delivery> {};
 
-TEST_P(PosixTerminalStopSignalTest, EndsTheRead) {
+TEST_P(PosixTerminalEndingSignalTest, EndsTheRead) {
   const Delivery delivery = GetParam();
   Pipe input;
   Pipe output;
@@ -467,7 +467,7 @@ TEST_P(PosixTerminalStopSignalTest, EndsTheRead) {
   EXPECT_EQ(readFd(output.readEnd, altModesTakenOver.size() + 10), altModesTakenOver + "last frame");
 }
 
-INSTANTIATE_TEST_SUITE_P(StopSignals, PosixTerminalStopSignalTest,
+INSTANTIATE_TEST_SUITE_P(EndingSignals, PosixTerminalEndingSignalTest,
                          ::testing::Values(Delivery{SIGTERM, When::beforeTheRead}, Delivery{SIGTERM, When::duringTheRead},
                                            Delivery{SIGHUP, When::beforeTheRead}, Delivery{SIGHUP, When::duringTheRead},
                                            Delivery{SIGINT, When::beforeTheRead}, Delivery{SIGINT, When::duringTheRead}),
@@ -505,7 +505,7 @@ TEST(PosixTerminalSignalTest, AStopEndsAWriteToAConnectionNobodyReads) {
     EXPECT_EQ(terminal.read(generous).event, Event::closed);
     terminal.write("the last frame");
     terminal.restore();
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, PosixTerminal::stopDrainLimit + 400ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, PosixTerminal::endingDrainLimit + 400ms);
   }
 }
 
@@ -552,7 +552,7 @@ TEST(PosixTerminalSignalTest, GivesBackEveryDispositionButTheKeyboardsAndTheStop
   for (std::size_t i = 0; i < std::size(signals); ++i) {
     struct sigaction after {};
     sigaction(signals[i], nullptr, &after);
-    // The keyboard's signals stay ignored, and so do the stops: a terminal
+    // The keyboard's signals stay ignored, and so do the ending signals: a terminal
     // given back makes keys of the first again, and a program that has
     // ended its game wants none of them.
     if (std::find(std::begin(leftIgnored), std::end(leftIgnored), signals[i]) != std::end(leftIgnored)) {

@@ -20,7 +20,7 @@
 namespace kb::testing {
 
 // The bound is counted, not built: each step costs what its shortest form in
-// the renderer's vocabulary costs (see the list in console/screen/renderer.cpp),
+// the renderer's vocabulary costs (see the list in console/terminal/sequences.h),
 // and the cells are drawn in reading order. Nothing beyond that vocabulary is
 // assumed of the terminal, except that an erase of the display leaves the
 // cursor where it was. On a terminal whose erase leaves its own background
