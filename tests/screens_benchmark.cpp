@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/harness/drawing_bound.h"
+#include "tests/harness/ncurses_replay.h"
 #include "tests/harness/screen_frames.h"
 #include "tests/harness/session.h"
 
@@ -21,8 +22,8 @@ using testing::sessionKeys;
 
 // The bound of every frame, in order, since each starts from the last.
 std::vector<std::size_t> boundsOf(Charset charset, const std::vector<Frame>& frames,
-                                  BackgroundErase erase = BackgroundErase::currentColour) {
-  testing::DrawingBound bound(charset, erase);
+                                  TerminalCapabilities capabilities = {}) {
+  testing::DrawingBound bound(charset, capabilities);
   std::vector<std::size_t> bounds;
   for (std::size_t i = 0; i < frames.size(); ++i)
     bounds.push_back(bound.frame(i == 0 ? nullptr : &frames[i - 1].screen, frames[i].screen));
@@ -55,11 +56,22 @@ bool shows(const ScreenModel& screen, const std::string& text) {
 }
 
 // Times a play through the screens up to the main menu.
+// What a terminal is taken to be: its erase, and whether it has REP.
+TerminalCapabilities terminalWith(BackgroundErase erase, CharacterRepeat repeat = CharacterRepeat::absent) {
+  TerminalCapabilities capabilities;
+  capabilities.erase = erase;
+  capabilities.repeat = repeat;
+  return capabilities;
+}
+constexpr auto bce = BackgroundErase::currentColour;
+constexpr auto noBce = BackgroundErase::terminalDefault;
+constexpr auto rep = CharacterRepeat::present;
+
 void BM_RealScreenBytes(benchmark::State& state, RealScreen screen, Charset charset,
-                        BackgroundErase erase = BackgroundErase::currentColour) {
+                        TerminalCapabilities capabilities = {}) {
   std::vector<Frame> frames;
   for (auto _ : state) {
-    frames = playFrames(charset, newCharacterKeys, erase);
+    frames = playFrames(charset, newCharacterKeys, capabilities);
     benchmark::DoNotOptimize(frames.data());
   }
   const auto index = static_cast<std::size_t>(screen);
@@ -67,7 +79,7 @@ void BM_RealScreenBytes(benchmark::State& state, RealScreen screen, Charset char
     state.SkipWithError("the keys no longer lead to the screen");
     return;
   }
-  report(state, frames[index].bytes.size(), boundsOf(charset, frames, erase)[index]);
+  report(state, frames[index].bytes.size(), boundsOf(charset, frames, capabilities)[index]);
 }
 BENCHMARK_CAPTURE(BM_RealScreenBytes, title_utf8, RealScreen::title, Charset::utf8);
 BENCHMARK_CAPTURE(BM_RealScreenBytes, title_cp437, RealScreen::title, Charset::cp437);
@@ -79,30 +91,67 @@ BENCHMARK_CAPTURE(BM_RealScreenBytes, main_menu_utf8, RealScreen::mainMenu, Char
 BENCHMARK_CAPTURE(BM_RealScreenBytes, main_menu_cp437, RealScreen::mainMenu, Charset::cp437);
 // On a terminal whose erase leaves its own background (GNU screen), where
 // every cell is printed.
-BENCHMARK_CAPTURE(BM_RealScreenBytes, title_utf8_no_bce, RealScreen::title, Charset::utf8,
-                  BackgroundErase::terminalDefault);
+BENCHMARK_CAPTURE(BM_RealScreenBytes, title_utf8_no_bce, RealScreen::title, Charset::utf8, terminalWith(noBce));
 BENCHMARK_CAPTURE(BM_RealScreenBytes, first_menu_utf8_no_bce, RealScreen::firstMenu, Charset::utf8,
-                  BackgroundErase::terminalDefault);
+                  terminalWith(noBce));
 BENCHMARK_CAPTURE(BM_RealScreenBytes, first_menu_cp437_no_bce, RealScreen::firstMenu, Charset::cp437,
-                  BackgroundErase::terminalDefault);
+                  terminalWith(noBce));
+// Where terminfo lists REP (xterm's entries, the web front's xterm.js); a
+// CP437 route never uses it, so its figures are those above.
+BENCHMARK_CAPTURE(BM_RealScreenBytes, title_utf8_rep, RealScreen::title, Charset::utf8, terminalWith(bce, rep));
+BENCHMARK_CAPTURE(BM_RealScreenBytes, first_menu_utf8_rep, RealScreen::firstMenu, Charset::utf8,
+                  terminalWith(bce, rep));
+BENCHMARK_CAPTURE(BM_RealScreenBytes, story_utf8_rep, RealScreen::story, Charset::utf8, terminalWith(bce, rep));
+BENCHMARK_CAPTURE(BM_RealScreenBytes, main_menu_utf8_rep, RealScreen::mainMenu, Charset::utf8,
+                  terminalWith(bce, rep));
+BENCHMARK_CAPTURE(BM_RealScreenBytes, title_utf8_no_bce_rep, RealScreen::title, Charset::utf8,
+                  terminalWith(noBce, rep));
+BENCHMARK_CAPTURE(BM_RealScreenBytes, first_menu_utf8_no_bce_rep, RealScreen::firstMenu, Charset::utf8,
+                  terminalWith(noBce, rep));
 
-void BM_SessionBytes(benchmark::State& state, Charset charset, BackgroundErase erase = BackgroundErase::currentColour) {
+void BM_SessionBytes(benchmark::State& state, Charset charset, TerminalCapabilities capabilities = {}) {
   std::vector<Frame> frames;
   for (auto _ : state) {
-    frames = playFrames(charset, sessionKeys, erase);
+    frames = playFrames(charset, sessionKeys, capabilities);
     benchmark::DoNotOptimize(frames.data());
   }
   std::size_t bytes = 0;
   std::size_t bound = 0;
   for (const Frame& frame : frames) bytes += frame.bytes.size();
-  for (std::size_t frameBound : boundsOf(charset, frames, erase)) bound += frameBound;
+  for (std::size_t frameBound : boundsOf(charset, frames, capabilities)) bound += frameBound;
   state.counters["frames"] = static_cast<double>(frames.size());
   report(state, bytes, bound);
 }
+// ncurses on the same frames, as the benchmarks above see them: the first
+// menu and the whole session, on an entry with bce and REP, one with bce
+// only, and one with neither.
+void BM_NcursesBytes(benchmark::State& state, const char* terminalName) {
+  std::vector<ScreenModel> screens;
+  for (const Frame& frame : playFrames(Charset::utf8, sessionKeys)) screens.push_back(frame.screen);
+  std::vector<std::size_t> bytes;
+  for (auto _ : state) {
+    bytes = testing::ncursesFrameBytes(terminalName, screens);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  std::vector<ScreenModel> toTheMenu;
+  for (const Frame& frame : playFrames(Charset::utf8, newCharacterKeys)) toTheMenu.push_back(frame.screen);
+  const std::vector<std::size_t> menu = testing::ncursesFrameBytes(terminalName, toTheMenu);
+  std::size_t session = 0;
+  for (std::size_t frame : bytes) session += frame;
+  state.counters["first_menu"] = static_cast<double>(menu[static_cast<std::size_t>(RealScreen::firstMenu)]);
+  state.counters["main_menu"] = static_cast<double>(menu[static_cast<std::size_t>(RealScreen::mainMenu)]);
+  state.counters["session"] = static_cast<double>(session);
+}
+BENCHMARK_CAPTURE(BM_NcursesBytes, xterm_256color, "xterm-256color");
+BENCHMARK_CAPTURE(BM_NcursesBytes, xterm_xfree86, "xterm-xfree86");
+BENCHMARK_CAPTURE(BM_NcursesBytes, screen_256color, "screen-256color");
+
 BENCHMARK_CAPTURE(BM_SessionBytes, utf8, Charset::utf8);
 BENCHMARK_CAPTURE(BM_SessionBytes, cp437, Charset::cp437);
-BENCHMARK_CAPTURE(BM_SessionBytes, utf8_no_bce, Charset::utf8, BackgroundErase::terminalDefault);
-BENCHMARK_CAPTURE(BM_SessionBytes, cp437_no_bce, Charset::cp437, BackgroundErase::terminalDefault);
+BENCHMARK_CAPTURE(BM_SessionBytes, utf8_no_bce, Charset::utf8, terminalWith(noBce));
+BENCHMARK_CAPTURE(BM_SessionBytes, cp437_no_bce, Charset::cp437, terminalWith(noBce));
+BENCHMARK_CAPTURE(BM_SessionBytes, utf8_rep, Charset::utf8, terminalWith(bce, rep));
+BENCHMARK_CAPTURE(BM_SessionBytes, utf8_no_bce_rep, Charset::utf8, terminalWith(noBce, rep));
 
 }  // namespace
 }  // namespace kb

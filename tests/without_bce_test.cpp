@@ -33,10 +33,23 @@ const std::vector<std::string> sessionKeys = {
     "s\r", "q",                                      // the enemy menu and back
 };
 
-TEST(WithoutBce, EveryCellOfEveryScreenIsInTheGamesColours) {
-  for (const Charset charset : {Charset::utf8, Charset::cp437}) {
-    SCOPED_TRACE(charset == Charset::utf8 ? "utf8" : "cp437");
-    Session session(charset, BackgroundErase::terminalDefault);
+// With REP too (which the renderer uses in UTF-8 only), every cell is as
+// before.
+TEST(WithoutBce, EveryCellOfEveryScreenIsInTheGamesColoursWithOrWithoutRep) {
+  struct Case {
+    Charset charset;
+    CharacterRepeat repeat;
+  };
+  for (const auto [charset, repeat] : {Case{Charset::utf8, CharacterRepeat::absent},
+                                       Case{Charset::utf8, CharacterRepeat::present},
+                                       Case{Charset::cp437, CharacterRepeat::absent},
+                                       Case{Charset::cp437, CharacterRepeat::present}}) {
+    SCOPED_TRACE(std::string(charset == Charset::utf8 ? "utf8" : "cp437") +
+                 (repeat == CharacterRepeat::present ? " rep" : " no rep"));
+    TerminalCapabilities capabilities;
+    capabilities.erase = BackgroundErase::terminalDefault;
+    capabilities.repeat = repeat;
+    Session session(charset, capabilities);
     session.settings.graphics = GraphicsForm::text;
     for (const std::string& keys : sessionKeys) {
       session.type(keys);

@@ -281,7 +281,9 @@ TEST_F(WebBridge, PlaysBothWaysInUtf8InTheSysOpsDirectory) {
   // terminal speaks UTF-8 whatever the SysOp's shell uses.
   BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_CHARSET", "cp437"}});
   const auto player = playerAtFirstMenu(bridge.port());
-  EXPECT_NE(player->received().find("╔══"), std::string::npos);
+  // The box's corner and first line in UTF-8 (the rest of a line may come
+  // as REP, which xterm.js has).
+  EXPECT_NE(player->received().find("╔═"), std::string::npos);
   // Typed UTF-8 comes back as the echo of the line being typed.
   ASSERT_TRUE(player->send("Ω"));
   EXPECT_TRUE(player->readUntil("Ω"));

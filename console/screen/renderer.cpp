@@ -51,7 +51,13 @@ struct TerminalTraits {
   Charset charset;
   BackgroundErase erase;
   LastColumn lastColumn;
+  // REP is used only in UTF-8: a CP437 route runs through a BBS that
+  // translates for callers whose terminals may not know it.
+  CharacterRepeat repeat;
 };
+
+// ESC [ n b after a glyph: n more of it.
+int repeatCost(int more) { return 3 + static_cast<int>(std::to_string(more).size()); }
 
 // One frame's bytes, built on a copy of the picture so that the renderer can
 // build several ways to the same screen and send the shortest.
@@ -63,6 +69,7 @@ class Frame {
         charset_(traits.charset),
         erase_(traits.erase),
         lastColumn_(traits.lastColumn),
+        repeat_(traits.charset == Charset::utf8 ? traits.repeat : CharacterRepeat::absent),
         erased_(traits.erase == BackgroundErase::currentColour ? blank : unpainted),
         utf8Glyphs_(utf8Glyphs()) {}
 
@@ -90,7 +97,12 @@ class Frame {
   void paintBottomRow() {
     if (!picture_.colour) setColour(7);
     out_ += "\x1b[25H";
-    out_.append(static_cast<std::size_t>(columns), ' ');
+    if (repeat_ == CharacterRepeat::present) {
+      out_ += ' ';
+      appendRepeat(columns - 1);
+    } else {
+      out_.append(static_cast<std::size_t>(columns), ' ');
+    }
     picture_.cursor.reset();
   }
 
@@ -118,7 +130,7 @@ class Frame {
         if (looksSame(model_.cell(row, column), shown(row, column))) continue;
         if (column <= lastUsed) {
           moveTo(row, column);
-          put(row, column);
+          column = putRun(row, column, lastUsed);
           continue;
         }
         if (row >= lastRow && textShownBelow(row)) {
@@ -203,6 +215,40 @@ class Frame {
     } else {
       picture_.cursor = std::pair{row, std::min(column + 1, columns)};
     }
+  }
+
+  // Prints the model's cell under the cursor and, where REP is shorter, the
+  // same glyph in the cells after it that still differ, up to `lastUsed`;
+  // returns the last column printed.
+  int putRun(int row, int column, int lastUsed) {
+    put(row, column);
+    if (repeat_ == CharacterRepeat::absent) return column;
+    const Cell& first = model_.cell(row, column);
+    const auto same = [&](const Cell& cell) {
+      return cell.code == first.code && (cell.code == ' ' || cell.colour == first.colour);
+    };
+    int end = column;
+    int lastDiffering = column;
+    while (end < lastUsed && same(model_.cell(row, end + 1))) {
+      ++end;
+      if (!looksSame(model_.cell(row, end), shown(row, end))) lastDiffering = end;
+    }
+    const int more = lastDiffering - column;
+    if (more < 1 || repeatCost(more) >= more * glyphLength(first.code)) return column;
+    appendRepeat(more);
+    for (int c = column + 1; c <= lastDiffering; ++c) shown(row, c) = model_.cell(row, c);
+    if (lastDiffering == columns && lastColumn_ == LastColumn::cursorMovesOn) {
+      picture_.cursor.reset();
+    } else {
+      picture_.cursor = std::pair{row, std::min(lastDiffering + 1, columns)};
+    }
+    return lastDiffering;
+  }
+
+  void appendRepeat(int more) {
+    out_ += "\x1b[";
+    appendNumber(out_, more);
+    out_ += 'b';
   }
 
   bool rowBlank(int row) const {
@@ -294,6 +340,7 @@ class Frame {
   Charset charset_;
   BackgroundErase erase_;
   LastColumn lastColumn_;
+  CharacterRepeat repeat_;
   Cell erased_;  // what an erased cell shows
   const std::array<std::string, 256>& utf8Glyphs_;
   std::string out_;
@@ -352,7 +399,10 @@ std::string tooSmallMessage(TerminalSize size, BackgroundErase erase) {
 }
 
 Renderer::Renderer(Terminal& terminal)
-    : terminal_(terminal), charset_(terminal.charset()), erase_(terminal.capabilities().erase) {
+    : terminal_(terminal),
+      charset_(terminal.charset()),
+      erase_(terminal.capabilities().erase),
+      repeat_(terminal.capabilities().repeat) {
   size_ = terminal_.size();
 }
 
@@ -380,7 +430,8 @@ void Renderer::render(const ScreenModel& model) {
   std::optional<Frame> best;
   const bool bce = erase_ == BackgroundErase::currentColour;
   const TerminalTraits traits{charset_, erase_,
-                              size_ && size_->columns > columns ? LastColumn::cursorMovesOn : LastColumn::cursorStays};
+                              size_ && size_->columns > columns ? LastColumn::cursorMovesOn : LastColumn::cursorStays,
+                              repeat_};
   if (!shownKnown_) {
     best.emplace(model, TerminalPicture{}, traits);
     best->setUp();

@@ -53,6 +53,7 @@ class Renderer {
   Terminal& terminal_;
   Charset charset_;
   BackgroundErase erase_;
+  CharacterRepeat repeat_;
   TerminalPicture shown_;
   bool shownKnown_ = false;     // false: repaint from a cleared terminal
   bool tooSmallShown_ = false;  // the too-small message is on the terminal

@@ -152,21 +152,63 @@ std::string shownRow(const AnsiScreen& terminal, int row) {
   return firstFailure;
 }
 
-TEST(Renderer, TerminalShowsTheModelInEitherCharsetAnySizeAndWithOrWithoutBce) {
+TEST(Renderer, TerminalShowsTheModelInEitherCharsetAnySizeWithOrWithoutBceAndRep) {
   for (const auto erase : {AnsiScreen::Erase::currentBackground, AnsiScreen::Erase::defaultBackground}) {
     for (Charset charset : {Charset::utf8, Charset::cp437}) {
-      for (TerminalSize size : {TerminalSize{80, 24}, TerminalSize{80, 25}, TerminalSize{120, 40}}) {
-        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
-                     (charset == Charset::utf8 ? " utf8" : " cp437") +
-                     (erase == AnsiScreen::Erase::currentBackground ? " bce" : " no bce"));
-        FakeTerminal fake(charset, size);
-        if (erase == AnsiScreen::Erase::defaultBackground) fake.eraseInDefaultColour();
-        FixedClock clock;
-        Console console(fake, clock);
-        AnsiScreen screen(size.columns, size.rows, charset, AnsiScreen::Dialect::ecma48, erase);
-        EXPECT_TRUE(play(console, fake, screen, size.columns, size.rows));
+      for (const CharacterRepeat repeat : {CharacterRepeat::absent, CharacterRepeat::present}) {
+        for (TerminalSize size : {TerminalSize{80, 24}, TerminalSize{80, 25}, TerminalSize{120, 40}}) {
+          SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                       (charset == Charset::utf8 ? " utf8" : " cp437") +
+                       (erase == AnsiScreen::Erase::currentBackground ? " bce" : " no bce") +
+                       (repeat == CharacterRepeat::present ? " rep" : " no rep"));
+          TerminalCapabilities capabilities;
+          capabilities.repeat = repeat;
+          FakeTerminal fake(charset, size, capabilities);
+          if (erase == AnsiScreen::Erase::defaultBackground) fake.eraseInDefaultColour();
+          FixedClock clock;
+          Console console(fake, clock);
+          AnsiScreen screen(size.columns, size.rows, charset, AnsiScreen::Dialect::ecma48, erase);
+          EXPECT_TRUE(play(console, fake, screen, size.columns, size.rows));
+        }
       }
     }
+  }
+}
+
+// REP only where terminfo lists it and only in UTF-8, where a glyph goes out
+// whole before it; a run too short to gain by it is printed.
+TEST(Renderer, RunsOfAGlyphGoOutAsRepWhereTheTerminalHasItInUtf8Only) {
+  using namespace literals;
+  struct Case {
+    const char* name;
+    Charset charset;
+    CharacterRepeat repeat;
+    std::string_view row;  // CP437 codes, printed on row 1
+    std::string expected;  // what follows the colour of the first frame
+  };
+  const Case cases[] = {
+      {"a border in utf8", Charset::utf8, CharacterRepeat::present, "╔════════╗"_cp437, "╔═\x1b[7b╗"},
+      {"letters in utf8", Charset::utf8, CharacterRepeat::present, "aaaaaaab", "a\x1b[6bb"},
+      {"too short to gain", Charset::utf8, CharacterRepeat::present, "aaaab", "aaaab"},
+      {"no rep in the entry", Charset::utf8, CharacterRepeat::absent, "════"_cp437, "════"},
+      {"never in cp437", Charset::cp437, CharacterRepeat::present, "aaaaaaab", "aaaaaaab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalCapabilities capabilities;
+    capabilities.repeat = c.repeat;
+    FakeTerminal fake(c.charset, TerminalSize{80, 25}, capabilities);
+    FixedClock clock;
+    Console console(fake, clock);
+    console.printText(c.row);
+    console.flush();
+    const std::string& written = fake.written();
+    const std::size_t colour = written.find("m", written.find("\x1b[0;"));
+    ASSERT_NE(colour, std::string::npos);
+    const std::size_t erase = written.find("\x1b[2J", colour);
+    ASSERT_NE(erase, std::string::npos);
+    const std::string drawn = written.substr(erase + 4 + 3);  // the erase, then ESC [ H
+    EXPECT_EQ(drawn.substr(0, c.expected.size()), c.expected) << drawn;
   }
 }
 

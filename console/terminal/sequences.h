@@ -23,6 +23,10 @@
 //   ESC [ 2 J                erase the display (on black)
 //   ESC [ J                  erase from the cursor to the end of the display
 //   ESC [ K                  erase the rest of a row (on black)
+//   ESC [ n b                REP: the glyph just printed, n times more, for
+//                            a run of one glyph where that is shorter; only
+//                            in UTF-8 mode and where terminfo lists "rep"
+//                            (including row 25's blanks without bce)
 //   LF on row 24             scroll rows 1-24 up by one
 //   ESC [ 1 ; 24 r           scroll region rows 1-24, so row 25 is never touched
 //   ESC [ ? 7 l / h          autowrap off while playing, back on at the end

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/screen/cp437.h"
@@ -47,7 +49,11 @@ class AnsiScreen {
   void feed(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
       const auto byte = static_cast<unsigned char>(bytes[i]);
+      // REP repeats the graphic character just before it, and only that:
+      // any control or sequence between them is taken as a fault.
+      const std::optional<char32_t> last = std::exchange(lastGlyph_, std::nullopt);
       if (byte == 0x1b) {
+        if (i + 1 < bytes.size() && bytes[i + 1] == '[') repeatable_ = last;
         i = escape(bytes, i);
       } else if (byte == '\r') {
         column_ = 1;
@@ -121,6 +127,7 @@ class AnsiScreen {
       }
     }
     cells_[index(row_, column_)] = Glyph{glyph, colour_, background_};
+    lastGlyph_ = glyph;
     ++column_;
     if (!autowrap_ && column_ > columns_) column_ = columns_;
   }
@@ -158,6 +165,11 @@ class AnsiScreen {
     switch (final) {
       case 'm':
         for (int n : numbers) sgr(n);
+        break;
+      case 'b':
+        // REP: the glyph printed just before, n times more, as printed.
+        if (!repeatable_ || isPrivate) throw std::runtime_error("REP without a glyph just before it");
+        for (int k = number(0, 1); k > 0; --k) put(*repeatable_);
         break;
       case 'H':
         row_ = number(0, 1);
@@ -276,6 +288,10 @@ class AnsiScreen {
   std::array<bool, 2> savedModes_{};
   int top_ = 1;
   int bottom_;
+  // The glyph printed last, until anything else comes; what a REP that
+  // follows it repeats.
+  std::optional<char32_t> lastGlyph_;
+  std::optional<char32_t> repeatable_;
 };
 
 }  // namespace kb::testing

@@ -25,13 +25,22 @@ namespace kb::testing {
 // assumed of the terminal, except that an erase of the display leaves the
 // cursor where it was. On a terminal whose erase leaves its own background
 // (no bce), nothing the game shows may be erased: every cell is printed, and
-// the first frame also paints the terminal's row 25 when it has one. The
+// the first frame also paints the terminal's row 25 when it has one. Where
+// the terminal has REP, a run of one glyph over cells that differ costs the
+// glyph and the repeat when that is shorter, as the renderer chooses it. The
 // graphics screen's character picture is held to the same moves.
 class DrawingBound {
  public:
   explicit DrawingBound(Charset charset, BackgroundErase erase = BackgroundErase::currentColour,
                         int terminalRows = ScreenModel::rows)
       : charset_(charset), erase_(erase), terminalRows_(terminalRows) {}
+  // On a terminal with REP (never used in CP437), a run of one glyph may be
+  // the glyph and ESC [ n b.
+  DrawingBound(Charset charset, TerminalCapabilities capabilities, int terminalRows = ScreenModel::rows)
+      : charset_(charset),
+        erase_(capabilities.erase),
+        repeat_(charset == Charset::utf8 ? capabilities.repeat : CharacterRepeat::absent),
+        terminalRows_(terminalRows) {}
 
   // The bound for the next frame. `before` is what the terminal shows, or
   // nothing for the first frame of a session, which must also set the modes
@@ -42,7 +51,8 @@ class DrawingBound {
       best.cost = static_cast<int>(std::string("\x1b[?7l\x1b[1;24r").size());
       // Row 25 is painted once, after the erase and before the game's rows:
       // the move there and its 80 blanks.
-      if (!bce() && terminalRows_ > textRows) best.cost += static_cast<int>(std::string("\x1b[25H").size()) + columns;
+      if (!bce() && terminalRows_ > textRows)
+        best.cost += static_cast<int>(std::string("\x1b[25H").size()) + (repeats() ? 1 + repeatCost(columns - 1) : columns);
       eraseThenDraw(best, after);
     } else {
       Picture start;
@@ -129,6 +139,8 @@ class DrawingBound {
   static constexpr Cell unpainted{' ', 0xFF};
 
   bool bce() const { return erase_ == BackgroundErase::currentColour; }
+  bool repeats() const { return repeat_ == CharacterRepeat::present; }
+  static int repeatCost(int more) { return 3 + digits(more); }
   Cell erased() const { return bce() ? Cell{} : unpainted; }
 
   static int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
@@ -249,6 +261,26 @@ class DrawingBound {
     picture.cursor = std::pair{row, std::min(column + 1, columns)};
   }
 
+  // After the glyph in `column`: the same glyph over the cells after it that
+  // still differ, as one REP where that is shorter than printing them; the
+  // last column drawn.
+  int repeatRun(Picture& picture, const ScreenModel& model, int row, int column, int lastUsed) const {
+    if (!repeats()) return column;
+    const Cell first = model.cell(row, column);
+    const auto same = [&](const Cell& cell) {
+      return cell.code == first.code && (cell.code == ' ' || cell.colour == first.colour);
+    };
+    int lastDiffering = column;
+    for (int c = column + 1; c <= lastUsed && same(model.cell(row, c)); ++c)
+      if (!looksSame(model.cell(row, c), picture.cell(row, c))) lastDiffering = c;
+    const int more = lastDiffering - column;
+    if (more < 1 || repeatCost(more) >= more * glyphBytes(first.code)) return column;
+    picture.cost += repeatCost(more);
+    for (int c = column + 1; c <= lastDiffering; ++c) picture.cell(row, c) = model.cell(row, c);
+    picture.cursor = std::pair{row, std::min(lastDiffering + 1, columns)};
+    return lastDiffering;
+  }
+
   void draw(Picture& picture, const ScreenModel& model) const {
     const auto blankFrom = [&](int row, int column) {
       for (; row <= textRows; ++row, column = 1)
@@ -264,6 +296,7 @@ class DrawingBound {
         moveTo(picture, model, row, column);
         if (column <= lastUsed) {
           put(picture, model, row, column);
+          column = repeatRun(picture, model, row, column, lastUsed);
           continue;
         }
         bool textBelow = false;
@@ -321,6 +354,7 @@ class DrawingBound {
 
   Charset charset_;
   BackgroundErase erase_;
+  CharacterRepeat repeat_ = CharacterRepeat::absent;
   int terminalRows_;
   std::optional<std::uint8_t> colour_;
   std::optional<std::pair<int, int>> pictureCursor_;

@@ -25,8 +25,8 @@ struct Frame {
 // every screen that waits for the player is a frame of its own; frame i is
 // the one the keys of chunk i answer.
 inline std::vector<Frame> playFrames(Charset charset, const std::vector<std::string>& keys,
-                              BackgroundErase erase = BackgroundErase::currentColour) {
-  Session session(charset, erase);
+                                     TerminalCapabilities capabilities = {}) {
+  Session session(charset, capabilities);
   for (const std::string& chunk : keys) session.type(chunk);
   std::vector<Frame> frames;
   std::size_t sent = 0;
@@ -37,6 +37,9 @@ inline std::vector<Frame> playFrames(Charset charset, const std::vector<std::str
   };
   session.runUntil(Screen::titleScreen, Screen::titleScreen);
   return frames;
+}
+inline std::vector<Frame> playFrames(Charset charset, const std::vector<std::string>& keys, BackgroundErase erase) {
+  return playFrames(charset, keys, capabilitiesWith(erase));
 }
 
 // The title, the first menu, a new character with the story at its end and
