@@ -34,7 +34,7 @@ std::vector<std::size_t> ncursesFrameBytes(const char* terminalName, const std::
   start_color();
   // CGA order to curses' (which is ANSI's); the bright half as bold, which
   // every entry can show.
-  constexpr short curses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+  constexpr short curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
   for (short c = 0; c < 8; ++c) init_pair(static_cast<short>(c + 1), curses[c], COLOR_BLACK);
   std::vector<std::size_t> bytes;

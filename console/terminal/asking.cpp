@@ -40,12 +40,8 @@ AskingOutcome askTerminal(Terminal& terminal, Clock& clock, TerminalQuestion que
         if (sixelsAsked && !attributes) attributes = take(findDeviceAttributes(arrived));
         if ((sixelsAsked ? attributes.has_value() : cell.has_value()) || left.count() == 0) waiting = false;
         break;
-      case TerminalInput::Event::timedOut:
-        waiting = false;
-        break;
-      case TerminalInput::Event::resized:
-        outcome.resize = AskingOutcome::Resize::happened;
-        break;
+      case TerminalInput::Event::timedOut: waiting = false; break;
+      case TerminalInput::Event::resized: outcome.resize = AskingOutcome::Resize::happened; break;
       case TerminalInput::Event::closed:
         outcome.connection = AskingOutcome::Connection::closed;
         waiting = false;
