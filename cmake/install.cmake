@@ -16,7 +16,11 @@ set(KB_GAME_DIRECTORY /var/games/knuckleboondock)
 
 # A game goes in games/ of the prefix, as Debian keeps /usr/games for them.
 # root's PATH has no games directory, so bin/ gets a link to it too.
-install(TARGETS knuckleboondock RUNTIME DESTINATION games COMPONENT game)
+# The programs hold players' passwords: run by a user who may not read the
+# file, the kernel makes the process undumpable at exec, before any code of
+# ours runs (its owner is root where root installs, as the packages do).
+install(TARGETS knuckleboondock RUNTIME DESTINATION games
+        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE COMPONENT game)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install)
 file(CREATE_LINK ../games/knuckleboondock ${CMAKE_BINARY_DIR}/install/knuckleboondock SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/install/knuckleboondock DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)

@@ -16,6 +16,12 @@ int main(int argc, char** argv) {
   kb::holdEndingSignals();
   kb::protectProcessMemory();
   kb::openClosedStandardDescriptors();
+  // A tracer that was there before the protection would see the password
+  // typed, so the game does not start at all.
+  if (const auto tracer = kb::tracerOfThisProcess()) {
+    std::fprintf(stderr, "knuckleboondock: process %d is tracing this one; the game does not run traced\n", *tracer);
+    return 1;
+  }
   switch (kb::requestFrom(argc, argv)) {
     case kb::Request::help: {
       const std::string_view help = kb::helpText();

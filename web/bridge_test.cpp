@@ -743,6 +743,11 @@ TEST_F(WebBridge, SilentSocketsThatUseUpTheFileLimitGiveWayToAGameStarting) {
 TEST_F(WebBridge, RefusedWebSocketsThatNeverCloseGiveWayAsSilentSocketsDo) {
   BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1"}});
   auto playing = playerAtFirstMenu(bridge.port());
+  // Half as many descriptors as refusals: one held for each would leave
+  // none for the next visitor. (The bridge's own descriptors are closed to
+  // a test of its user, as to any other process of that user.)
+  const rlimit tight{200, 200};
+  ASSERT_EQ(::prlimit(bridge.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
   asio::io_context io;
   std::vector<tcp::socket> refused;
   const tcp::endpoint bridgeAddress(asio::ip::make_address("127.0.0.1"), bridge.port());
@@ -762,9 +767,15 @@ TEST_F(WebBridge, RefusedWebSocketsThatNeverCloseGiveWayAsSilentSocketsDo) {
     answer.append(chunk.data(), refused.back().read_some(asio::buffer(chunk), error));
   }
   ASSERT_FALSE(error) << error.message();
-  std::size_t open = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(bridge.pid()) + "/fd")) ++open;
-  EXPECT_LT(open, 200u);
+  // A visitor still gets the page.
+  tcp::socket visitor(io);
+  visitor.connect(bridgeAddress);
+  asio::write(visitor, asio::buffer(std::string("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")));
+  beast::flat_buffer buffer;
+  http::response<http::string_body> page;
+  http::read(visitor, buffer, page, error);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_EQ(page.result_int(), 200u);
   // The game of the address's own is untouched.
   EXPECT_TRUE(playing->send("q\r"));
   EXPECT_TRUE(playing->readUntil("(Y/N)"));
@@ -956,10 +967,17 @@ TEST_F(WebBridge, SurvivesBrowsersComingAndGoingEveryWay) {
   EXPECT_EQ(quits, clients * (cycles / 20));
 
   EXPECT_TRUE(eventually([&] { return bridge.games().empty(); })) << bridge.games().size();
-  EXPECT_TRUE(eventually([&] { return descriptorsOf(bridge.pid()) == descriptors; }))
-      << descriptorsOf(bridge.pid()) << " descriptors, " << descriptors << " before";
+  // The bridge's descriptors show only to a test that may read its /proc
+  // entries (root's); to any other, the file limit tells whether they leaked.
+  if (descriptors > 0) {
+    EXPECT_TRUE(eventually([&] { return descriptorsOf(bridge.pid()) == descriptors; }))
+        << descriptorsOf(bridge.pid()) << " descriptors, " << descriptors << " before";
+  }
 
-  // A new player is answered at once.
+  // A new player is answered at once, with a file limit a few dozen
+  // descriptors above what a bridge with one game needs.
+  const rlimit tight{64, 64};
+  ASSERT_EQ(::prlimit(bridge.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
   const auto arriving = std::chrono::steady_clock::now();
   Player player(bridge.port());
   EXPECT_TRUE(player.readUntil("(Press Return To Continue)"));

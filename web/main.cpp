@@ -17,6 +17,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include "console/terminal/posix_terminal.h"
 #include "settings/settings.h"
 #include "web/bridge.h"
 #include "web/web_settings.h"
@@ -85,6 +86,16 @@ const char* lookUp(const std::vector<std::string>& environment, const char* name
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every player's keys pass through here, the magic phrase sits in the
+  // environment, and the games start from here: before anything else, no
+  // process of this user may trace it, read its memory or environment, or
+  // have a core file of it, and one that traces it already stops it.
+  kb::protectProcessMemory();
+  if (const auto tracer = kb::tracerOfThisProcess()) {
+    std::fprintf(stderr, "knuckleboondock-web: process %d is tracing this one; the web front does not run traced\n",
+                 *tracer);
+    return 1;
+  }
   switch (kb::requestFrom(argc, argv)) {
     case kb::Request::help: {
       const std::string_view help = kb::web::webHelpText();

@@ -317,6 +317,33 @@ void protectProcessMemory() {
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
+std::optional<pid_t> tracerOfThisProcess() {
+  const int status = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (status < 0) return std::nullopt;
+  // The whole file is well under a page; the line sits in its first half.
+  char text[4096];
+  std::size_t length = 0;
+  for (ssize_t got; length < sizeof text - 1 &&
+                    (got = ::read(status, text + length, sizeof text - 1 - length)) != 0;) {
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    length += static_cast<std::size_t>(got);
+  }
+  close(status);
+  const std::string_view lines(text, length);
+  constexpr std::string_view field = "\nTracerPid:";
+  const auto at = lines.find(field);
+  if (at == std::string_view::npos) return std::nullopt;
+  long tracer = 0;
+  for (std::size_t i = at + field.size(); i < lines.size() && lines[i] != '\n'; ++i) {
+    if (lines[i] >= '0' && lines[i] <= '9' && tracer < INT_MAX / 10) tracer = tracer * 10 + (lines[i] - '0');
+  }
+  if (tracer == 0) return std::nullopt;
+  return static_cast<pid_t>(tracer);
+}
+
 void openClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -21,6 +21,12 @@ namespace kb {
 // user. Call first thing in main.
 void protectProcessMemory();
 
+// The process tracing this one, if any. Being undumpable keeps new tracers
+// out but not one that was there before (one that started the program traced,
+// or followed its parent's fork), so the program asks after protecting its
+// memory and stops when one is there. Empty too where /proc cannot say.
+std::optional<pid_t> tracerOfThisProcess();
+
 // Holds hang-up, TERM and Ctrl-C back until a PosixTerminal has its handlers
 // in, so that a caller who drops while the program starts ends it as any
 // hang-up does (status 0) instead of killing it. Call first thing in main;
