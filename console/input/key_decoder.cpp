@@ -22,6 +22,13 @@ bool isIntermediateByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F
 bool isFinalByte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
+// Whether a character that arrived as a character (a UTF-8 glyph, an Alt
+// code) is typed text. The glyphs of the control codes (♥ for 3, ♪ for 13,
+// ...) would act as Ctrl-C, Enter or Esc if they became their codes, and code
+// 0 would read as the start of an extended key; the keys that send those
+// codes are the way to press them.
+bool isTypedText(int code) { return code >= 32 && code != codes::del; }
+
 // The key of a sequence ending in a letter. The parameters only carry
 // modifiers (CSI 1;5A, or SS3 5A from older terminals), which the game
 // does not see.
@@ -287,12 +294,8 @@ void KeyDecoder::decodeUtf8Continuation(std::uint8_t byte) {
   continuationHigh_ = 0xBF;
   if (--continuationsDue_ > 0) return;
   state_ = State::ground;
-  // The glyphs of the control codes (♥ for 3, ♪ for 13, ...) would act
-  // as Ctrl-C, Enter or Esc if they became their codes, so a pasted glyph of
-  // a control code is dropped; so is code 0, which would read as the start
-  // of an extended key.
   const auto code = unicodeToCp437(codePoint_);
-  if (code && *code >= 32 && *code != 127) keys_.push_back(Key::character(*code));
+  if (code && isTypedText(*code)) keys_.push_back(Key::character(*code));
 }
 
 void KeyDecoder::addAltDigit(int digit) {
@@ -306,10 +309,13 @@ void KeyDecoder::addAltDigit(int digit) {
 
 void KeyDecoder::closeAltCode() {
   if (altCode_ < 0) return;
+  // A code names a character by its number, as the glyph does on the UTF-8
+  // path, and is held to the same rule whatever it was before the modulo:
+  // Alt+3 and Alt+259 are ♥, not Ctrl-C, and Alt+13 is ♪, not Enter.
   const int code = altCode_ % 256;
   altCode_ = -1;
   altDigits_ = 0;
-  if (code != 0) keys_.push_back(Key::character(static_cast<std::uint8_t>(code)));
+  if (isTypedText(code)) keys_.push_back(Key::character(static_cast<std::uint8_t>(code)));
 }
 
 }  // namespace kb

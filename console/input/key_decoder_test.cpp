@@ -109,7 +109,16 @@ const std::vector<Case> cases = {
     {"Alt code of three digits", Charsets::both, "\0332\0333\0334", {character(234)}},
     {"Alt code modulo 256", Charsets::both, "\0339\0339\0339", {character(231)}},
     {"Alt codes of 0 give nothing", Charsets::both, "\0332\0335\0336\0330\0330\0330", {}},
-    {"a fourth digit starts a new code", Charsets::both, "\0332\0333\0334\0335", {character(234), character(5)}},
+    // Control codes and 127, however they are reached, are no typed text:
+    // 3 would end the game, 8, 13 and 27 would edit, enter or erase a line.
+    {"Alt codes of control characters give nothing", Charsets::both,
+     "\0330\0330\0333\0332\0335\0339\0332\0338\0333\0331\0332\0337\0333\0338\0333"
+     "\0330\0330\0338\0330\0331\0333\0330\0332\0337\0332\0336\0334\0330\0339",
+     {}},
+    {"Alt codes of 31 and 32 and of 126 and 128 around them", Charsets::both,
+     "\0330\0333\0331\0330\0333\0332\0331\0332\0336\0331\0332\0338\0332\0338\0338",
+     {character(32), character(126), character(128), character(32)}},
+    {"a fourth digit starts a new code", Charsets::both, "\0332\0333\0334\0336\0335", {character(234), character('A')}},
     {"Alt code ended by a key", Charsets::both, "\0336\0335x", {character('A'), character('x')}},
     {"Alt code ended by a sequence", Charsets::both, "\0336\0335\033[A", {character('A'), up}},
     {"Alt code ended by Esc", Charsets::both, "\0336\0335\033", {character('A'), keys::escape}},
