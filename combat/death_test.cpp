@@ -196,6 +196,7 @@ TEST(MagicPhraseSetting, APhraseTheEscapeCouldNeverAcceptStopsTheStartAndStaysSe
       "\"quoted",                  // the prompt would take it as a quote
       "tab\there",                 // control characters never enter a line
       "smile \u263a",              // CP437 code 1
+      "rune \u256c\u2310",          // ╬⌐: its CP437 bytes are the UTF-8 of Ω
       std::string(256, 'x'),       // longer than a line
   };
   for (const std::string& value : bad) {
@@ -225,6 +226,7 @@ TEST(MagicPhraseSetting, ThePhraseFromTheSettingEscapesAndTheDefaultNoLonger) {
       {"UTF-8", "Kåzam ∞Ω", true},
       {"Alt and digits", "K" + altCode(134) + "zam " + altCode(236) + altCode(234), true},
       {"Greek Omega for the ohm sign", "Kåzam ∞\u03a9", true},
+      {"code page 437 bytes", "K\x86zam \xec\xea", true},
       {"the default", "Gδ¥ñ∩Ü Tª¢Ñ∞ë", false},
   };
   for (const Case& c : cases) {

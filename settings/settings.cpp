@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "console/input/item_parser.h"
+#include "console/input/key_decoder.h"
 #include "console/input/line_editor.h"
 
 namespace kb {
@@ -115,6 +116,13 @@ std::string magicPhraseFrom(const SettingLookup& lookup) {
   if (parseTextItem(phrase) != phrase)
     throw badMagicPhrase(
         "has a comma, a blank at either end or a double quote in front, which the prompt never takes as typed");
+  // Keys are read in either encoding, so a run of characters whose code page
+  // 437 bytes spell a UTF-8 character (such as ╬⌐, the UTF-8 of Ω) reaches
+  // the prompt as that character from a code page 437 caller.
+  if (!readsBackAsTyped(phrase))
+    throw badMagicPhrase(
+        "has characters in a row whose code page 437 bytes are the UTF-8 of another character (such as ╬⌐, which "
+        "is Ω), which a code page 437 caller could not type");
   return phrase;
 }
 
@@ -173,9 +181,10 @@ std::string_view helpText() {
          "Settings (environment variables, read once at start):\n"
          "\n"
          "  KNUCKLEBOONDOCK_CHARSET=utf8|cp437\n"
-         "      utf8: code page 437 glyphs sent as UTF-8, typing read as UTF-8.\n"
-         "      cp437: raw code page 437 bytes both ways, for a BBS that translates\n"
-         "      for its callers or a terminal that speaks code page 437.\n"
+         "      utf8: code page 437 glyphs sent as UTF-8.\n"
+         "      cp437: raw code page 437 bytes, for a BBS that translates for its\n"
+         "      callers or a terminal that speaks code page 437.\n"
+         "      Keys are read in either encoding with either value.\n"
          "      Default: utf8 when the locale's character set is UTF-8, else cp437.\n"
          "\n"
          "  KNUCKLEBOONDOCK_MAGIC_PHRASE=TEXT\n"

@@ -44,7 +44,8 @@ TEST(CombatEndToEnd, AMagicPhraseTheEscapeCouldNeverAcceptStopsTheStartWithStatu
                                         "Euro \xe2\x82\xac",
                                         "one, two",
                                         " Xq7z",
-                                        "Zq9x "};
+                                        "Zq9x ",
+                                        "rune \xe2\x95\xac\xe2\x8c\x90"};
   for (const std::string& value : bad) {
     SCOPED_TRACE(value);
     const Result result =

@@ -1,5 +1,5 @@
 // The key decoder: a byte-at-a-time state machine from terminal input (UTF-8
-// or raw CP437, with ECMA-48 escape sequences) to the game's keys.
+// and raw CP437 alike, with ECMA-48 escape sequences) to the game's keys.
 #include "console/input/key_decoder.h"
 
 #include <utility>
@@ -99,8 +99,9 @@ void KeyDecoder::timeOut() {
       state_ = State::ground;
       return;
     case State::utf8Character:
-      // The rest of the character is not due at any time; it either comes
-      // or the next byte shows the character broken.
+      // The rest never came: the bytes were typed in code page 437.
+      state_ = State::ground;
+      releaseHeldBytes();
       return;
     case State::ground:
       closeAltCode();
@@ -113,9 +114,9 @@ std::optional<std::chrono::milliseconds> KeyDecoder::pendingWait() const {
     case State::escape:
     case State::sequence:
     case State::doubleBracketKey:
+    case State::utf8Character:
       return escapeWait;
     case State::ground:
-    case State::utf8Character:
       break;
   }
   if (altCode_ >= 0) return altCodeWait;
@@ -166,11 +167,14 @@ void KeyDecoder::decodeGround(std::uint8_t byte) {
     default:
       break;
   }
-  if (byte < 0x80 || charset_ == Charset::cp437) {
-    keys_.push_back(Key::character(byte));
+  if (byte >= 0xC2 && byte <= 0xF4) {
+    startUtf8Character(byte);
     return;
   }
-  startUtf8Character(byte);
+  // ASCII, and the bytes that never start a UTF-8 character: continuation
+  // bytes on their own, C0, C1 and F5 to FF, which only a code page 437
+  // terminal sends.
+  keys_.push_back(Key::character(byte));
 }
 
 void KeyDecoder::decodeAfterEscape(std::uint8_t byte) {
@@ -261,6 +265,8 @@ void KeyDecoder::decodeDoubleBracketKey(std::uint8_t byte) {
 void KeyDecoder::startUtf8Character(std::uint8_t lead) {
   // The ranges of well-formed UTF-8: overlong forms, surrogates and code
   // points past U+10FFFF are refused at their first wrong byte.
+  held_[0] = lead;
+  heldCount_ = 1;
   continuationLow_ = 0x80;
   continuationHigh_ = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -276,26 +282,55 @@ void KeyDecoder::startUtf8Character(std::uint8_t lead) {
     codePoint_ = lead & 0x07u;
     if (lead == 0xF0) continuationLow_ = 0x90;
     if (lead == 0xF4) continuationHigh_ = 0x8F;
-  } else {
-    return;  // a stray continuation byte or one that never occurs in UTF-8
   }
   state_ = State::utf8Character;
 }
 
 void KeyDecoder::decodeUtf8Continuation(std::uint8_t byte) {
   if (byte < continuationLow_ || byte > continuationHigh_) {
-    // The character is broken; the byte may well start the next key.
+    // No UTF-8 character: the bytes so far were code page 437 characters,
+    // and this one may well start the next key.
     state_ = State::ground;
+    releaseHeldBytes();
     decodeGround(byte);
     return;
   }
+  held_[heldCount_++] = byte;
   codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
   continuationLow_ = 0x80;
   continuationHigh_ = 0xBF;
   if (--continuationsDue_ > 0) return;
   state_ = State::ground;
+  // A whole character that code page 437 has is that character, in either
+  // charset: a BBS passes its callers' keys through as their terminals send
+  // them. One it lacks (€, an emoji) cannot have been meant, so its bytes
+  // are read as the code page 437 characters they are, as a caller of that
+  // code page typing them is read.
   const auto code = unicodeToCp437(codePoint_);
-  if (code && isTypedText(*code)) keys_.push_back(Key::character(*code));
+  if (!code) {
+    releaseHeldBytes();
+    return;
+  }
+  heldCount_ = 0;
+  if (isTypedText(*code)) keys_.push_back(Key::character(*code));
+}
+
+void KeyDecoder::releaseHeldBytes() {
+  // Every held byte is 0x80 or above, so none is a control code.
+  for (int index = 0; index < heldCount_; ++index) keys_.push_back(Key::character(held_[index]));
+  heldCount_ = 0;
+}
+
+bool readsBackAsTyped(std::string_view cp437Codes) {
+  KeyDecoder decoder(Charset::cp437);
+  decoder.feed(cp437Codes);
+  decoder.feed("\r");
+  std::string typed;
+  while (const auto key = decoder.next()) {
+    if (*key == keys::enter) break;
+    typed += key->text();
+  }
+  return typed == cp437Codes;
 }
 
 void KeyDecoder::addAltDigit(int digit) {

@@ -25,7 +25,11 @@ class KeyDecoder {
   // is not visible through a terminal; three digits end it at once).
   static constexpr std::chrono::milliseconds altCodeWait{1000};
 
-  explicit KeyDecoder(Charset charset) : charset_(charset) {}
+  // Keys are read alike whatever the charset: a terminal's UTF-8 and a code
+  // page 437 terminal's bytes each as the characters they are, since a BBS
+  // passes callers' keys through as their terminals send them. The charset
+  // is the terminal's for output.
+  explicit KeyDecoder(Charset) {}
 
   void feed(std::string_view bytes);
   // The wait named by pendingWait has passed with no further byte.
@@ -44,7 +48,7 @@ class KeyDecoder {
     escape,            // an ESC with nothing behind it yet
     sequence,          // inside a CSI or SS3 sequence
     doubleBracketKey,  // after ESC [ [, which A to E make F1 to F5
-    utf8Character,     // inside a multi-byte UTF-8 character
+    utf8Character,     // inside what may be a multi-byte UTF-8 character
   };
 
   void decode(std::uint8_t byte);
@@ -55,10 +59,10 @@ class KeyDecoder {
   void decodeUtf8Continuation(std::uint8_t byte);
   void startUtf8Character(std::uint8_t lead);
   void finishSequence(std::uint8_t finalByte);
+  void releaseHeldBytes();
   void addAltDigit(int digit);
   void closeAltCode();
 
-  Charset charset_;
   std::deque<Key> keys_;
   State state_ = State::ground;
 
@@ -71,8 +75,12 @@ class KeyDecoder {
   bool plainSequence_ = true;
   bool emptySequence_ = true;
 
-  // The UTF-8 character being read: its bits so far, the continuation bytes
-  // still due, and the range the next one must fall in.
+  // The UTF-8 character being read: its bytes so far (which are code page
+  // 437 characters if it breaks or its rest does not come within the Esc
+  // wait), its bits, the continuation bytes still due, and the range the
+  // next one must fall in.
+  std::uint8_t held_[4] = {};
+  int heldCount_ = 0;
   char32_t codePoint_ = 0;
   int continuationsDue_ = 0;
   std::uint8_t continuationLow_ = 0x80;
@@ -84,5 +92,11 @@ class KeyDecoder {
   // A CR was the last byte, so a following LF or NUL belongs to it.
   bool afterCarriageReturn_ = false;
 };
+
+// Whether `cp437Codes`, sent as code page 437 bytes at one go (pasted, or
+// typed faster than the Esc wait) and ended with Enter, reads back as those
+// characters. A run of them whose bytes make a UTF-8 character code page 437
+// has (╬⌐ is the UTF-8 of Ω) reads as that character instead.
+bool readsBackAsTyped(std::string_view cp437Codes);
 
 }  // namespace kb
