@@ -89,6 +89,17 @@ async function waitForText(page, text) {
   if (!found) throw new Error(`the screen never showed "${text}":\n${(await screenRows(page)).join('\n')}`);
 }
 
+// The page's own message under the screen, as page text.
+function statusText(page) {
+  return page.evaluate(() => {
+    const status = document.getElementById('status');
+    return status.hidden ? '' : status.textContent;
+  });
+}
+function says(page, text, limit = patience) {
+  return eventually(async () => (await statusText(page)).includes(text), limit);
+}
+
 // A screenshot of the terminal's 80 by 25 cells as RGB pixels. The browser
 // decodes its own PNG, on a blank page of its own: node has no decoder.
 class Picture {
@@ -472,9 +483,11 @@ async function checkKeyboard(browser) {
     await page.setViewportSize({ width, height });
     const fits = await eventually(async () => {
       const { screen, bar } = await layout(page);
-      return screen.bottom <= bar.top + 1 && screen.right <= width && screen.width >= width * 0.9;
+      // Letters are never stretched, so the screen fills the width or the
+      // height, whichever is the tighter, within a font size's step.
+      return screen.bottom <= bar.top + 1 && screen.right <= width && (screen.width >= width * 0.85 || screen.height >= bar.top * 0.85);
     });
-    check(fits, `at ${width}x${height} the screen is fitted again to the window`);
+    check(fits, `at ${width}x${height} the screen is fitted again to the window ${JSON.stringify(await layout(page))}`);
   }
   const fullScreen = page.locator('#fullscreen');
   check(await fullScreen.isVisible(), 'a desktop browser gets the full-screen button');
@@ -486,14 +499,16 @@ async function checkKeyboard(browser) {
   await context.close();
 }
 
-// Each device as a player holds it: the screen's cells legible, the whole
-// screen in view where it can be, and the key bar under it.
+// Each device as a player holds it: the whole screen in view, its cells
+// legible where the window lies sideways, all 80 columns across an upright
+// phone (which the player zooms into), and the key bar under it.
 const devices = [
-  { name: 'phone-sideways', width: 844, height: 390, scale: 3, touch: true, fillsWidth: true, smallestCell: 12 },
-  { name: 'phone-upright', width: 390, height: 844, scale: 3, touch: true, pans: true, smallestCell: 12 },
-  { name: 'tablet-sideways', width: 1180, height: 820, scale: 2, touch: true, fillsWidth: true, smallestCell: 20 },
-  { name: 'tablet-upright', width: 820, height: 1180, scale: 2, touch: true, fillsWidth: true, smallestCell: 16 },
-  { name: 'desktop', width: 1280, height: 800, scale: 1, fillsWidth: true, smallestCell: 24 },
+  { name: 'phone-sideways', width: 844, height: 390, scale: 3, touch: true, smallestCell: 12 },
+  { name: 'phone-upright', width: 390, height: 844, scale: 3, touch: true, upright: true, smallestCell: 9 },
+  { name: 'small-phone-upright', width: 360, height: 640, scale: 3, touch: true, upright: true, smallestCell: 8 },
+  { name: 'tablet-sideways', width: 1180, height: 820, scale: 2, touch: true, smallestCell: 20 },
+  { name: 'tablet-upright', width: 820, height: 1180, scale: 2, touch: true, upright: true, smallestCell: 16 },
+  { name: 'desktop', width: 1280, height: 800, scale: 1, smallestCell: 24 },
 ];
 
 // Headless Chromium leaves an emulated pixel ratio out of the sizes it
@@ -502,6 +517,32 @@ const devices = [
 // pixel, the DOM renderer at the device's own ratio.
 function forRenderer(sizes, renderer) {
   return renderer === 'webgl' ? { ...sizes, scale: 1 } : sizes;
+}
+
+// The widest a letter of the terminal's font is at its size, in CSS pixels,
+// against the cell the renderer gives it: a cell more than a device pixel
+// wider than its letter spaces the letters out, a transform stretches them.
+function letterFit(page) {
+  return page.evaluate(() => {
+    const { fontFamily, fontSize, letterSpacing } = window.terminal.options;
+    const context = document.createElement('canvas').getContext('2d');
+    context.font = `${fontSize}px ${fontFamily}`;
+    const advance = context.measureText('W').width;
+    const screen = document.querySelector('.xterm-screen');
+    let stretched = false;
+    for (let element = screen; element; element = element.parentElement) {
+      if (getComputedStyle(element).transform !== 'none') stretched = true;
+    }
+    return { advance, cell: screen.getBoundingClientRect().width / 80, letterSpacing, stretched, ratio: devicePixelRatio };
+  });
+}
+
+// The keys of the key bar, each a box in CSS pixels.
+function keyBoxes(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#keys button')].map((button) => {
+    const { top, bottom, left, right, height } = button.getBoundingClientRect();
+    return { top, bottom, left, right, height };
+  }));
 }
 
 async function checkDevices(browser, renderer) {
@@ -518,41 +559,27 @@ async function checkDevices(browser, renderer) {
     await page.screenshot({ path: shot(`${sizes.name}-${renderer}.png`) });
     const what = `${sizes.name} (${sizes.width}x${sizes.height}, ${renderer})`;
     // The cells are drawn where the terminal has them, at the device's
-    // pixels (a screen wider than the window is seen only in part).
-    if (!sizes.pans) {
-      const picture = await grab(page, decoder);
-      const rows = await screenRows(page);
-      const boxTop = rows.findIndex((row) => row.includes('╔══════════════════╦'));
-      const boxLeft = rows[boxTop].indexOf('╔');
-      check(picture.width >= screen.width * sizes.scale - 1 && horizontalLineJoins(picture, boxTop, boxLeft + 1, boxLeft + 18, lightCyan)
-        && picture.count(lightGreen, 32, 0, 48, 4) > 200, `${what}: the first menu's box and title are drawn whole, lines joined`);
-    }
+    // pixels.
+    const picture = await grab(page, decoder);
+    const rows = await screenRows(page);
+    const boxTop = rows.findIndex((row) => row.includes('╔══════════════════╦'));
+    const boxLeft = rows[boxTop].indexOf('╔');
+    check(picture.width >= screen.width * sizes.scale - 1 && horizontalLineJoins(picture, boxTop, boxLeft + 1, boxLeft + 18, lightCyan)
+      && picture.count(lightGreen, 32, 0, 48, 4) > 200, `${what}: the first menu's box and title are drawn whole, lines joined`);
     const cell = screen.height / 25;
     console.log(`(${what}: cells of ${(screen.width / 80).toFixed(1)} by ${cell.toFixed(1)} px)`);
     check(cell >= sizes.smallestCell, `${what}: the cells are ${sizes.smallestCell} px high or more`);
     check(bar.bottom <= sizes.height + 1 && bar.top >= 0, `${what}: the key bar is in view`);
-    if (sizes.pans) {
-      check(pans && turnNotice, `${what}: the screen is drawn legible to be panned, and the page says to turn the phone`);
-      await drag(page, sizes.width * 0.8, sizes.height / 2, -sizes.width / 3);
-      // Until the fling after the finger has come to rest.
-      const panned = await eventually(() => page.evaluate(async () => {
-        const stage = document.getElementById('stage');
-        const before = stage.scrollLeft;
-        await new Promise((resolve) => setTimeout(resolve, 150));
-        return stage.scrollLeft > 50 && stage.scrollLeft === before;
-      }));
-      check(panned && !(await cursorInView(page)), `${what}: a finger pans the screen, here away from the cursor`);
-      check((await layout(page)).zoom === 1, `${what}: and nothing zooms`);
-      await page.keyboard.insertText('x');
-      check(await eventually(() => cursorInView(page)), `${what}: typing brings the cursor back into view`);
-    } else {
-      check(!pans && !turnNotice && screen.top >= 0 && screen.bottom <= bar.top + 1 && screen.left >= 0 && screen.right <= sizes.width + 1,
-        `${what}: the whole screen is in view above the key bar`);
-    }
-    if (sizes.fillsWidth && sizes.width / sizes.height > 1.7) {
-      // Cells are whole device pixels wide, so up to a pixel a column is left.
-      check(screen.width >= sizes.width - 80, `${what}: the screen fills the width (${Math.round(screen.width)} px)`);
-    }
+    check(!pans && screen.top >= 0 && screen.bottom <= bar.top + 1 && screen.left >= 0 && screen.right <= sizes.width + 1,
+      `${what}: the whole screen, all 80 columns, is in view above the key bar`);
+    check(turnNotice === (sizes.upright === true && cell < 12),
+      `${what}: the page ${turnNotice ? 'says' : 'does not say'} to turn the phone`);
+    const fit = await letterFit(page);
+    check(fit.letterSpacing === 0 && !fit.stretched && fit.cell <= fit.advance + 1 / fit.ratio + 0.01,
+      `${what}: the letters are neither spaced out nor stretched (cells ${fit.cell.toFixed(2)} px for letters ${fit.advance.toFixed(2)} px)`);
+    const keys = await keyBoxes(page);
+    check(keys.every((key) => key.top === keys[0].top && key.height >= 44) && keys.at(-1).right <= sizes.width,
+      `${what}: the seven keys are on one row, each 44 px high or more (${keys[0].height.toFixed(0)} px)`);
     check(page.errors.length === 0, `${what}: the page reports no errors ${page.errors.join('; ')}`);
     await context.close();
   }
@@ -628,6 +655,255 @@ async function checkTouch(browser) {
   await context.close();
 }
 
+// What the page sends its game, message by message, as the bytes' text.
+async function recordSent(context) {
+  await context.addInitScript(() => {
+    window.sent = [];
+    const send = WebSocket.prototype.send;
+    WebSocket.prototype.send = function record(data) {
+      window.sent.push(new TextDecoder().decode(data));
+      return send.call(this, data);
+    };
+  });
+}
+const sent = (page) => page.evaluate(() => window.sent.join(''));
+
+// The cell (column, row from 0) under the mouse, in CSS pixels.
+async function cellPoint(page, column, row) {
+  const box = await page.locator('.xterm-screen').boundingBox();
+  return [box.x + ((column + 0.5) * box.width) / 80, box.y + ((row + 0.5) * box.height) / 25];
+}
+
+// Copy and paste as in desktop terminal programs: a selection is copied by
+// Ctrl+C and its like and sends nothing, Ctrl+C without one is the game's,
+// and every way of pasting types the clipboard's text into the game.
+async function checkCopyPaste(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await recordSent(context);
+  const page = await openGame(context);
+  await toFirstMenu(page);
+  const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+  const rows = await screenRows(page);
+  const row = rows.findIndex((line) => line.includes('Main Options'));
+  const column = rows[row].indexOf('Main Options');
+  for (const keys of ['Control+C', 'Control+Shift+C', 'Control+Insert']) {
+    await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+    await page.mouse.move(...(await cellPoint(page, column, row)));
+    await page.mouse.down();
+    // To the right half of the last letter, which xterm.js counts in.
+    await page.mouse.move(...(await cellPoint(page, column + 'Main Options'.length - 0.7, row)), { steps: 5 });
+    await page.mouse.up();
+    const selected = await page.evaluate(() => window.terminal.getSelection());
+    const before = await sent(page);
+    await page.keyboard.press(keys);
+    const copied = await eventually(async () => (await clipboard()) === 'Main Options');
+    check(selected === 'Main Options' && copied && (await sent(page)) === before && (await page.evaluate(() => window.page.phase())) === 'playing',
+      `${keys} with "${selected}" selected copies it and sends the game nothing`);
+  }
+  await page.screenshot({ path: shot('copy-selection.png') });
+  await page.evaluate(() => window.terminal.clearSelection());
+
+  const paste = {
+    'Control+V': () => page.keyboard.press('Control+V'),
+    'Control+Shift+V': () => page.keyboard.press('Control+Shift+V'),
+    'Shift+Insert': () => page.keyboard.press('Shift+Insert'),
+    // The browser's own paste (its menu's, say) is a paste event on the
+    // focused text field.
+    'the browser\'s paste': () => page.evaluate(async () => {
+      const data = new DataTransfer();
+      data.setData('text/plain', await navigator.clipboard.readText());
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }),
+  };
+  const pasteSteps = Object.entries(paste).flatMap(([how, keys]) => [
+    [async () => { await page.evaluate(() => navigator.clipboard.writeText('ΩΣƒ')); await keys(); }, 'ΩΣƒ', `${how} pastes "ΩΣƒ" into the game`],
+    [() => page.keyboard.press('Escape'), '', 'and Esc erases it'],
+  ]);
+  await typedLines(page, 'Well:)', pasteSteps);
+
+  await page.keyboard.press('Control+C');
+  check(await says(page, 'The game is over.'), 'Ctrl+C without a selection reaches the game, which it ends');
+  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
+  await context.close();
+}
+
+// After each change of the window's size, the browser's zoom, the help or
+// full screen, and then a key, the screen's first row is the game's row 1 at
+// the top of the stage, and nothing of the page is scrolled.
+async function checkStaysPut(browser, renderer) {
+  const bridge = await startBridge(1);
+  const changes = [
+    { name: '1280x800 to 500x400', from: [1280, 800], change: (page) => page.setViewportSize({ width: 500, height: 400 }) },
+    { name: '1920x1080 to 800x600', from: [1920, 1080], change: (page) => page.setViewportSize({ width: 800, height: 600 }) },
+    // The browser's zoom halves the window in CSS pixels and doubles the
+    // pixel ratio.
+    { name: '100% to 200% zoom', from: [1280, 800], change: async (page) => {
+      const session = await page.context().newCDPSession(page);
+      await session.send('Emulation.setDeviceMetricsOverride', { width: 640, height: 400, deviceScaleFactor: 2, mobile: false });
+    } },
+    { name: 'a phone turned upright', from: [844, 390], touch: true, change: (page) => page.setViewportSize({ width: 390, height: 844 }) },
+    { name: 'the help opened', from: [1280, 800], change: (page) => page.locator('#help-button').click() },
+    { name: 'full screen', from: [1280, 800], change: (page) => page.locator('#fullscreen').click() },
+  ];
+  for (const { name, from, touch = false, change } of changes) {
+    const context = await device(browser, bridge, { width: from[0], height: from[1], touch });
+    const page = await openGame(context);
+    await toFirstMenu(page);
+    await drawnWith(page, renderer);
+    await change(page);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await page.keyboard.insertText('x');
+    await waitForText(page, 'Well:)x');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const view = await page.evaluate(() => {
+      const stage = document.getElementById('stage');
+      const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+      const stageBox = stage.getBoundingClientRect();
+      return {
+        pageScrolled: document.scrollingElement.scrollTop + document.scrollingElement.scrollLeft + scrollX + scrollY,
+        terminalScrolled: document.querySelector('.xterm-viewport').scrollTop + window.terminal.buffer.active.viewportY,
+        top: screen.top - stageBox.top,
+        fits: screen.height <= stageBox.height + 1,
+        bottom: screen.bottom - stageBox.bottom,
+      };
+    });
+    await page.screenshot({ path: shot(`stays-put-${name.replace(/\W+/g, '-')}-${renderer}.png`) });
+    check(view.pageScrolled === 0 && view.terminalScrolled === 0 && Math.abs(view.top) <= 1 && view.fits,
+      `${name} (${renderer}): then a key, row 1 is at the top of the stage and all 25 rows are in view ${JSON.stringify(view)}`);
+    await context.close();
+  }
+}
+
+// An upright phone: all 80 columns at load, the page's own messages whole
+// as page text, and two fingers zoom into the screen.
+async function checkUpright(browser) {
+  const bridge = await startBridge(1);
+  for (const [width, height] of [[390, 844], [360, 640]]) {
+    const context = await device(browser, bridge, { width, height, touch: true });
+    const messages = [
+      [{ type: 'queued', place: 2 }, 'Every game is in use. You are number 2 in line: your game starts by itself when one is free.'],
+      [{ type: 'ended', reason: 'idle' }, 'The game has ended: no key came for too long. Press Enter for a new game.'],
+    ];
+    for (const [message, words] of messages) {
+      const page = await standIn(context, (socket) => {
+        socket.send(JSON.stringify({ type: 'started' }));
+        socket.send(title);
+        socket.send(JSON.stringify(message));
+        if (message.type === 'ended') socket.close({ code: 1000 });
+      });
+      check(await says(page, words), `${width}x${height}: the page says "${words}"`);
+      const whole = await page.evaluate(() => {
+        const status = document.getElementById('status');
+        const box = status.getBoundingClientRect();
+        return box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight
+          && status.scrollWidth <= status.clientWidth && status.innerText.replace(/\s+/g, ' ').trim() === status.textContent;
+      });
+      check(whole, `${width}x${height}: and the words are whole, wrapped inside the window`);
+      await page.screenshot({ path: shot(`upright-${width}-${message.type}.png`) });
+      await page.close();
+    }
+    const page = await openGame(context);
+    await waitForText(page, '(Press Return To Continue)');
+    const { screen } = await layout(page);
+    check(screen.left >= 0 && screen.right <= width + 0.5, `${width}x${height}: all 80 columns are inside the window at load`);
+    // Headless Chromium zooms no page for CDP's synthesized pinch, not even
+    // a bare one, so what is checked is what lets a real pinch zoom: the
+    // viewport allows it, and nothing from the screen up refuses it.
+    const zoomable = await page.evaluate(() => {
+      const viewport = document.querySelector('meta[name="viewport"]').content;
+      const refusing = [];
+      for (let element = document.querySelector('.xterm-screen'); element; element = element.parentElement) {
+        const action = getComputedStyle(element).touchAction;
+        if (!['auto', 'manipulation'].includes(action) && !action.includes('pinch-zoom')) refusing.push(`${element.tagName}: ${action}`);
+      }
+      return { viewport, refusing };
+    });
+    check(!/user-scalable\s*=\s*(no|0)|maximum-scale/.test(zoomable.viewport) && zoomable.refusing.length === 0,
+      `${width}x${height}: two fingers may zoom into the screen ${JSON.stringify(zoomable)}`);
+    await page.screenshot({ path: shot(`upright-${width}.png`) });
+    await context.close();
+  }
+}
+
+// A player with a keyboard alone: Tab goes from the screen to the page's
+// controls and Shift+Tab back, with a mark where the focus is, and never
+// reaches the game; the screen-reader control puts the screen's text in the
+// accessibility tree and is remembered.
+async function checkKeyboardOnly(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  await recordSent(context);
+  const page = await openGame(context);
+  await waitForText(page, '(Press Return To Continue)');
+  const focused = () => page.evaluate(() => {
+    const element = document.activeElement;
+    if (element?.classList.contains('xterm-helper-textarea')) return 'screen';
+    return element?.id || element?.dataset?.key || element?.tagName;
+  });
+  const tabTo = async (target, key) => {
+    for (let presses = 0; presses < 20 && (await focused()) !== target; ++presses) await page.keyboard.press(key);
+    return (await focused()) === target;
+  };
+  check(await tabTo('help-button', 'Tab'), 'Tab reaches the Help button');
+  const outline = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+  check(outline !== 'none', `the focused button is marked (outline ${outline})`);
+  await page.keyboard.press('Enter');
+  check(await eventually(() => page.locator('#help').isVisible()), 'Enter on it opens the help');
+  await page.screenshot({ path: shot('keyboard-help.png') });
+  check(await tabTo('screen', 'Shift+Tab'), 'Shift+Tab comes back to the screen');
+  check(!(await sent(page)).includes('\t'), 'the game never got a Tab');
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'Well:)');
+  check(await tabTo('reader', 'Tab'), 'Tab reaches the screen-reader control');
+  await page.keyboard.press('Space');
+  check((await page.locator('#reader').getAttribute('aria-pressed')) === 'true', 'Space turns the screen reader on');
+  const tree = async () => page.locator('body').ariaSnapshot();
+  const menu = (await screenRows(page)).find((row) => row.includes('Main Options')).trim().split(/\s*║\s*/).filter(Boolean);
+  check(await eventually(async () => menu.every((words) => tree().then((text) => text.includes(words)))),
+    `the accessibility tree holds the screen's text (${menu.join(', ')})`);
+  const named = await tree();
+  const names = ['Omega', 'Sigma', 'f with hook'].filter((name) => !named.includes(`button "${name}"`));
+  check(names.length === 0, `Ω, Σ and ƒ have spoken names ${names.join(' ')}`);
+  await page.reload();
+  await waitForText(page, '(Press Return To Continue)');
+  check((await page.locator('#reader').getAttribute('aria-pressed')) === 'true'
+    && (await page.evaluate(() => window.terminal.options.screenReaderMode)), 'the browser remembers the screen reader');
+  check(page.errors.length === 0, `the page reports no errors ${page.errors.join('; ')}`);
+  await context.close();
+}
+
+// A lost WebGL context hands over to the DOM renderer at once, with the
+// screen as it was.
+async function checkContextLoss(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const page = await openGame(context);
+  await toFirstMenu(page);
+  check(await drawnWith(page, 'webgl'), 'the page draws with the WebGL renderer');
+  const lostAt = Date.now();
+  const lost = await page.evaluate(() => {
+    // The renderer's canvas is the one with a WebGL 2 context; asking the
+    // others for one gives nothing, for they have 2D ones.
+    const extension = [...document.querySelectorAll('.xterm-screen canvas')]
+      .map((canvas) => canvas.getContext('webgl2')?.getExtension('WEBGL_lose_context'))
+      .find(Boolean);
+    extension?.loseContext();
+    return Boolean(extension);
+  });
+  const rows = await screenRows(page);
+  const domRows = () => page.evaluate(() => [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()));
+  const handedOver = await eventually(async () => (await page.evaluate(() => window.page.renderer())) === 'dom'
+    && JSON.stringify(await domRows()) === JSON.stringify(rows), 2000);
+  console.log(`(the DOM renderer had the screen ${Date.now() - lostAt} ms after the context was lost)`);
+  await page.screenshot({ path: shot('context-lost.png') });
+  check(lost && handedOver, 'a lost WebGL context: the DOM renderer shows the same rows within 2 s');
+  await page.keyboard.type('x');
+  check(await shows(page, 'Well:)x'), 'and the game goes on');
+  await context.close();
+}
+
 // A game that ends offers another: Enter or the button starts it, without a
 // reload.
 async function checkPlayAgain(browser) {
@@ -641,7 +917,7 @@ async function checkPlayAgain(browser) {
     await waitForText(page, 'Are you sure (Y/N)?');
     await page.keyboard.type('y');
     await page.keyboard.press('Enter');
-    await waitForText(page, 'The game is over. Press Enter for a new game.');
+    check(await says(page, 'The game is over. Press Enter for a new game.'), 'a quit game says it is over, as page text');
     check(await page.locator('#again').isVisible(), 'an ended game offers a new game');
     await page.screenshot({ path: shot('game-over.png') });
     if (how === 'Enter') await page.keyboard.press('Enter');
@@ -665,12 +941,12 @@ async function checkQueue(browser) {
   const waiting = [];
   for (const place of ['next', 'number 2']) {
     const page = await openGame(context);
-    check(await shows(page, `You are ${place} in line`), `a page past the limit waits in line, ${place}`);
+    check(await says(page, `You are ${place} in line`), `a page past the limit waits in line, ${place}`);
     waiting.push(page);
   }
   check(gamesOf(bridge.pid) === 1, 'the waiting pages start no game');
   const late = await openGame(context);
-  check(await shows(late, 'Every game is in use. Trying again in'), 'a page past the queue\'s cap says it will try again by itself');
+  check(await says(late, 'Every game is in use. Trying again in'), 'a page past the queue\'s cap says it will try again by itself');
 
   await first.keyboard.type('q');
   await first.keyboard.press('Enter');
@@ -683,13 +959,13 @@ async function checkQueue(browser) {
   check(await shows(waiting[0], '(Press Return To Continue)'), 'when the game ends the next page gets the title');
   console.log(`(the next page had the title ${Date.now() - quitAt} ms after the quit)`);
   check(waiting[0].sockets === 1, 'on the connection it waited on, without a reload');
-  check(await shows(waiting[1], 'You are next in line'), 'the page behind it moves up');
+  check(await says(waiting[1], 'You are next in line'), 'the page behind it moves up');
   await waiting[0].screenshot({ path: shot('queue-turn.png') });
   await waiting[1].screenshot({ path: shot('queue-waiting.png') });
 
   await waiting[0].close();
   check(await shows(waiting[1], '(Press Return To Continue)'), 'and gets the next game');
-  check(await shows(late, 'You are next in line', 4 * patience), 'the page turned away comes back into line by itself');
+  check(await says(late, 'You are next in line', 4 * patience), 'the page turned away comes back into line by itself');
   check(late.sockets > 1, 'on a connection of its own');
   await waiting[1].close();
   check(await shows(late, '(Press Return To Continue)'), 'and gets its game in turn');
@@ -745,7 +1021,7 @@ async function checkProtocol(browser) {
   for (const [index, [messages, code, words, offered]] of endings.entries()) {
     const page = pages[index];
     const what = `${messages.join(' ') || 'no word'} and close code ${code}`;
-    check(await shows(page, words), `${what}: the page says "${words}"`);
+    check(await says(page, words), `${what}: the page says "${words}"`);
     check((await page.locator('#again').innerText()) === offered, `${what}: and offers "${offered}"`);
   }
   // Retries come by themselves after 1.5 s at most (later still on a busy
@@ -772,7 +1048,7 @@ async function checkProtocol(browser) {
   });
   check(await shows(keys, '{"type":"queued","place":7}'), 'binary bytes are the game\'s, drawn even when they look like JSON');
   const rows = (await screenRows(keys)).join('\n');
-  check(!rows.includes('NOT FOR THE SCREEN') && !rows.includes('in line'), 'text messages are never drawn, binary ones never obeyed');
+  check(!rows.includes('NOT FOR THE SCREEN') && !(await statusText(keys)).includes('in line'), 'text messages are never drawn, binary ones never obeyed');
   const expected = [
     ['enter', [0x0d]], ['escape', [0x1b]], ['backspace', [0x7f]], ['space', [0x20]],
     ['omega', [0xce, 0xa9]], ['sigma', [0xce, 0xa3]], ['florin', [0xc6, 0x92]],
@@ -852,7 +1128,7 @@ async function checkTabs(browser) {
   }
   check(gamesOf(bridge.pid) === gameLimit, `${gameLimit} tabs play ${gameLimit} games`);
   const late = await openGame(context);
-  check(await shows(late, 'Every game is in use.'), 'a tab past the limit is told every game is in use');
+  check(await says(late, 'Every game is in use.'), 'a tab past the limit is told every game is in use');
   check(gamesOf(bridge.pid) === gameLimit, 'and starts no game');
   await tabs.pop().close();
   check(await shows(late, '(Press Return To Continue)', 4 * patience), 'once a game is free the waiting tab gets it by itself');
@@ -865,7 +1141,7 @@ async function checkTabs(browser) {
 
   bridge.kill('SIGTERM');
   check((await bridge.exited) === 0, 'the bridge stops with status 0');
-  check(await shows(tabs[0], 'Trying again in'), 'a page whose bridge stopped says it tries again by itself');
+  check(await says(tabs[0], 'Trying again in'), 'a page whose bridge stopped says it tries again by itself');
   await context.close();
 }
 
@@ -881,6 +1157,11 @@ try {
     await checkDevices(browser, renderer);
   }
   await checkKeyboard(webgl);
+  await checkCopyPaste(webgl);
+  await checkKeyboardOnly(webgl);
+  for (const [browser, renderer] of [[webgl, 'webgl'], [dom, 'dom']]) await checkStaysPut(browser, renderer);
+  await checkUpright(webgl);
+  await checkContextLoss(webgl);
   await checkTouch(webgl);
   await checkPlayAgain(webgl);
   await checkProtocol(webgl);

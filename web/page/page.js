@@ -8,26 +8,25 @@ import { WebglAddon } from '/addon-webgl.mjs';
 
 const columns = 80;
 const rows = 25;
-// The game writes nothing to row 25, so the page says its own few words there.
-const statusRow = 25;
 // The largest piece of typed or pasted text sent at once; the bridge refuses
 // messages over 4096 bytes.
 const sendChunk = 1024;
 // A PC's text blinks about twice a second.
 const blinkPhase = 267;
-// Below this cell height text is not legible on a phone; the screen is then
-// drawn at this height and panned rather than shrunk further.
+// Below this cell height text is not legible on a phone held sideways, which
+// then draws the screen at this height and pans it rather than shrink it
+// further. Font sizes are CSS pixels, so the browser's zoom scales this
+// floor and the cap below with everything else.
 const legibleCellHeight = 12;
 const smallestFont = 6;
 const largestFont = 40;
-// Cells are widened by at most three quarters of a letter to fill a wide
-// window, enough for a phone held sideways; wider looks like another font.
-const widestSpacing = 0.75;
 // Retries after a lost connection wait 1 s, 2 s, 4 s ... up to 30 s, each
 // times a random 0.5 to 1.5 so that pages that lost the bridge together do
 // not all come back at once.
 const firstRetry = 1000;
 const lastRetry = 30000;
+// Where the browser remembers the player's choice of the screen-reader mode.
+const readerSetting = 'knuckleboondock.screenReader';
 
 // The bytes each key of the key bar sends: what a keyboard sends for the
 // same key in a UTF-8 terminal.
@@ -53,10 +52,27 @@ const palette = {
 const stage = document.getElementById('stage');
 const holder = document.getElementById('terminal');
 const turnNotice = document.getElementById('turn');
+const statusLine = document.getElementById('status');
 const againButton = document.getElementById('again');
 const helpButton = document.getElementById('help-button');
 const helpPanel = document.getElementById('help');
+const readerButton = document.getElementById('reader');
 const fullScreenButton = document.getElementById('fullscreen');
+
+function remembered(name) {
+  try {
+    return localStorage.getItem(name);
+  } catch {
+    return null;
+  }
+}
+function remember(name, value) {
+  try {
+    localStorage.setItem(name, value);
+  } catch {
+    // A browser that keeps nothing for the page forgets the choice.
+  }
+}
 
 const terminal = new Terminal({
   cols: columns,
@@ -73,6 +89,7 @@ const terminal = new Terminal({
   drawBoldTextInBrightColors: true,
   cursorStyle: 'underline',
   cursorBlink: true,
+  screenReaderMode: remembered(readerSetting) === 'on',
   theme: { ...palette, background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000' },
 });
 terminal.open(holder);
@@ -88,42 +105,66 @@ let webglAsked = false;
 function drawWithWebgl() {
   if (webglAsked) return;
   webglAsked = true;
+  let webgl;
   try {
-    const webgl = new WebglAddon();
-    webgl.onContextLoss(() => {
-      webgl.dispose();
-      renderer = 'dom';
-      fit();
-    });
+    webgl = new WebglAddon();
     terminal.loadAddon(webgl);
     renderer = 'webgl';
   } catch {
+    webgl?.dispose();
     renderer = 'dom';
+    fit();
+    return;
   }
+  // The addon reports a lost context only after waiting 3 s for it to come
+  // back, showing a broken canvas meanwhile; the DOM renderer takes over as
+  // soon as the canvas says it is lost, with the screen as it was.
+  const lost = () => {
+    if (renderer !== 'webgl') return;
+    renderer = 'dom';
+    setTimeout(() => {
+      webgl.dispose();
+      fit();
+      terminal.refresh(0, rows - 1);
+    }, 0);
+  };
+  for (const canvas of screen.querySelectorAll('canvas')) {
+    if (canvas !== overlay) canvas.addEventListener('webglcontextlost', lost);
+  }
+  webgl.onContextLoss(lost);
   fit();
 }
 function drawWithWebglAfterPaint() {
   requestAnimationFrame(() => setTimeout(drawWithWebgl, 0));
 }
 
-// The largest font at which the whole screen fits the stage, but never one
-// whose cells are under the legible height: then the screen is larger than
-// the stage and pans. Where the font leaves room at the sides, the cells are
-// widened to fill it: by spacing in the WebGL renderer, whose box lines fill
-// the spaced cell, and by stretching in the DOM renderer, whose box lines are
-// the font's and would break at the spaces.
+// The screen is the largest that shows it whole. A touch screen held
+// sideways never gets cells under the legible height, though: with the
+// phone's keyboard up the screen is then larger than the stage and pans with
+// the cursor. Held upright it shows all 80 columns, legible or not, and the
+// player zooms in with two fingers. A desktop window shows it whole at any
+// size; its browser's zoom enlarges it.
+const touchScreen = matchMedia('(pointer: coarse)');
+function upright() {
+  return innerHeight > innerWidth;
+}
+function legibleOnly() {
+  return touchScreen.matches && !upright();
+}
+
+// The largest font at which the whole screen fits the stage. Cells are the
+// font's own, never spaced out or stretched: a wide window leaves black at
+// the sides rather than letters set apart.
 function fit() {
   const width = stage.clientWidth;
   const height = stage.clientHeight;
   if (width === 0 || height === 0) return;
-  holder.style.transform = '';
-  if (terminal.options.letterSpacing !== 0) terminal.options.letterSpacing = 0;
-  const cellWidth = () => screen.offsetWidth / columns;
   const cellHeight = () => screen.offsetHeight / rows;
   const setFont = (size) => {
     if (terminal.options.fontSize !== size) terminal.options.fontSize = size;
   };
-  let size = terminal.options.fontSize;
+  const before = terminal.options.fontSize;
+  let size = before;
   for (let tries = 0; tries < 4; ++tries) {
     const scale = Math.min(width / screen.offsetWidth, height / screen.offsetHeight);
     const next = Math.max(smallestFont, Math.min(largestFont, Math.floor(size * scale)));
@@ -131,29 +172,35 @@ function fit() {
     setFont((size = next));
   }
   while (size > smallestFont && (screen.offsetWidth > width || screen.offsetHeight > height)) setFont(--size);
-  while (size < largestFont && cellHeight() < legibleCellHeight) setFont(++size);
-
-  const spare = width / columns - cellWidth();
-  if (spare >= 1) {
-    if (renderer === 'webgl') {
-      // xterm.js adds the spacing to each cell in device pixels.
-      const ratio = devicePixelRatio || 1;
-      terminal.options.letterSpacing = Math.floor(Math.min(spare, cellWidth() * widestSpacing) * ratio);
-    } else {
-      holder.style.transform = `scaleX(${Math.min(width / screen.offsetWidth, 1 + widestSpacing)})`;
-    }
-  }
+  if (legibleOnly()) while (size < largestFont && cellHeight() < legibleCellHeight) setFont(++size);
   // The notice takes a line of the window, and the stage's new size fits
   // the screen again.
-  turnNotice.hidden = !(screen.offsetWidth > width && innerHeight > innerWidth);
+  turnNotice.hidden = !(upright() && touchScreen.matches && cellHeight() < legibleCellHeight);
   drawBlink();
-  keepCursorInView();
+  settle();
+  // A renderer may take the new font's measure a frame later; the screen
+  // is fitted again then, until the font stays as it is.
+  if (size !== before) requestAnimationFrame(fit);
 }
 new ResizeObserver(() => fit()).observe(stage);
+addEventListener('resize', () => fit());
 
-// With a phone's keyboard up only part of the page is in view (the visual
-// viewport); the row being typed on is kept in it, as is the cursor's cell
-// of a screen larger than the stage.
+// After any change of size the screen's first row is the game's row 1, at
+// the top of the stage: nothing of the page is left scrolled, and the stage
+// is scrolled only as far as the cursor needs when the screen is larger.
+function settle() {
+  const page = document.scrollingElement;
+  if (page) page.scrollTop = page.scrollLeft = 0;
+  const viewport = terminal.element.querySelector('.xterm-viewport');
+  if (viewport) viewport.scrollTop = 0;
+  if (screen.offsetWidth <= stage.clientWidth) stage.scrollLeft = 0;
+  if (screen.offsetHeight <= stage.clientHeight) stage.scrollTop = 0;
+  keepCursorInView();
+}
+
+// With a phone's keyboard up only part of the screen may fit the stage; the
+// row being typed on is kept in it, as is the cursor's cell of a screen
+// larger than the stage. The stage alone is scrolled, by what it takes.
 const cursorMark = document.createElement('div');
 cursorMark.id = 'cursor-mark';
 holder.appendChild(cursorMark);
@@ -161,31 +208,24 @@ function keepCursorInView() {
   const width = screen.offsetWidth / columns;
   const height = screen.offsetHeight / rows;
   const buffer = terminal.buffer.active;
-  Object.assign(cursorMark.style, {
-    left: `${buffer.cursorX * width}px`,
-    top: `${buffer.cursorY * height}px`,
-    width: `${width}px`,
-    height: `${height}px`,
-  });
-  const mark = cursorMark.getBoundingClientRect();
-  const view = window.visualViewport;
-  const stageBox = stage.getBoundingClientRect();
-  const top = Math.max(stageBox.top, view ? view.offsetTop : 0);
-  const bottom = Math.min(stageBox.bottom, view ? view.offsetTop + view.height : innerHeight);
-  const left = Math.max(stageBox.left, view ? view.offsetLeft : 0);
-  const right = Math.min(stageBox.right, view ? view.offsetLeft + view.width : innerWidth);
-  if (mark.top < top || mark.bottom > bottom || mark.left < left || mark.right > right) {
-    cursorMark.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-  }
+  const left = buffer.cursorX * width;
+  const top = buffer.cursorY * height;
+  Object.assign(cursorMark.style, { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` });
+  const x = holder.offsetLeft - stage.offsetLeft + left;
+  const y = holder.offsetTop - stage.offsetTop + top;
+  if (x < stage.scrollLeft) stage.scrollLeft = x;
+  else if (x + width > stage.scrollLeft + stage.clientWidth) stage.scrollLeft = x + width - stage.clientWidth;
+  if (y < stage.scrollTop) stage.scrollTop = y;
+  else if (y + height > stage.scrollTop + stage.clientHeight) stage.scrollTop = y + height - stage.clientHeight;
 }
 terminal.onCursorMove(keepCursorInView);
 // Browsers that leave the page its size under the keyboard get the page cut
 // to the part in view, so that the key bar stays above the keyboard; a
-// pinch that zooms in (on a desktop's touchpad) changes nothing.
+// pinch that zooms in changes nothing of the page, only what is in view.
 window.visualViewport?.addEventListener('resize', () => {
   const view = window.visualViewport;
-  document.body.style.height = view.scale === 1 ? `${view.height}px` : '';
-  keepCursorInView();
+  if (view.scale > 1.01) return;
+  document.body.style.height = view.height < innerHeight - 1 ? `${view.height}px` : '';
 });
 
 // xterm.js keeps each cell's blink attribute but draws it steadily. A PC shows
@@ -247,19 +287,16 @@ function drawBlink() {
 }
 terminal.onRender(drawBlink);
 
-function showStatus(text) {
-  terminal.write(`\x1b[0m\x1b[r\x1b[${statusRow};1H\x1b[2K\x1b[97m${text}\x1b[0m`);
+// The page's own words (its place in line, why a game ended, when it tries
+// again) are page text under the screen, one message at a time, wrapped to
+// the window and read out by a screen reader.
+function say(text) {
+  statusLine.textContent = text;
+  statusLine.hidden = false;
 }
-
-// A few lines in the middle of an empty screen, the first in bright cyan,
-// without the cursor; a game's start resets the terminal and brings it back.
-function showNotice(lines) {
-  let text = '\x1b[0m\x1b[2J\x1b[?25l';
-  lines.forEach((line, index) => {
-    const column = Math.max(1, Math.floor((columns - line.length) / 2) + 1);
-    text += `\x1b[${11 + 2 * index};${column}H\x1b[${index === 0 ? 96 : 37}m${line}`;
-  });
-  terminal.write(`${text}\x1b[0m`);
+function hush() {
+  statusLine.hidden = true;
+  statusLine.textContent = '';
 }
 
 // The page's life with the bridge: connecting, waiting in the queue, playing,
@@ -270,10 +307,16 @@ let socket = null;
 let endReason = null;
 let retries = 0;
 let retryTimer = null;
+let countdownTimer = null;
+
+function stopRetrying() {
+  clearTimeout(retryTimer);
+  clearTimeout(countdownTimer);
+  retryTimer = countdownTimer = null;
+}
 
 function connect() {
-  clearTimeout(retryTimer);
-  retryTimer = null;
+  stopRetrying();
   phase = 'connecting';
   endReason = null;
   againButton.hidden = true;
@@ -296,6 +339,8 @@ function connect() {
 function start() {
   phase = 'playing';
   retries = 0;
+  hush();
+  holder.classList.remove('gone');
   terminal.reset();
 }
 
@@ -312,7 +357,8 @@ function control(text) {
     const place = Number(message.place);
     const where = place === 1 ? 'next' : `number ${place}`;
     terminal.reset();
-    showNotice(['Every game is in use.', `You are ${where} in line: your game starts by itself when one is free.`]);
+    holder.classList.remove('gone');
+    say(`Every game is in use. You are ${where} in line: your game starts by itself when one is free.`);
   } else if (message.type === 'started') {
     start();
   } else if (message.type === 'ended') {
@@ -333,6 +379,9 @@ const finalCodes = new Set([1000, 1008, 1009]);
 
 function closed(event) {
   socket = null;
+  // The game's screen stays for a look, dimmed: it no longer answers.
+  if (phase === 'playing') holder.classList.add('gone');
+  else terminal.reset();
   if (!finalCodes.has(event.code) || endReason === 'stopping') {
     const delay = Math.min(lastRetry, firstRetry * 2 ** retries) * (0.5 + Math.random());
     retries += 1;
@@ -343,8 +392,15 @@ function closed(event) {
           ? 'Every game is in use.'
           : 'The connection to the game was lost.';
     phase = 'retrying';
-    showStatus(`${why} Trying again in ${Math.max(1, Math.round(delay / 1000))} s.`);
+    const due = performance.now() + delay;
     retryTimer = setTimeout(connect, delay);
+    // The count goes down each whole second left, by one timer at a time.
+    const count = () => {
+      const left = due - performance.now();
+      say(`${why} Trying again in ${Math.max(1, Math.ceil(left / 1000))} s.`);
+      countdownTimer = left > 1000 ? setTimeout(count, left - Math.floor((left - 1) / 1000) * 1000) : null;
+    };
+    count();
     offer('Try now');
     return;
   }
@@ -355,7 +411,7 @@ function closed(event) {
         ? 'The game has ended: too much was sent at once.'
         : endings[endReason] || endings.game;
   phase = 'ended';
-  showStatus(`${why} Press Enter for a new game.`);
+  say(`${why} Press Enter for a new game.`);
   offer('New game');
 }
 
@@ -386,8 +442,47 @@ function send(text) {
 }
 terminal.onData(send);
 
-// The bar's buttons never take the focus from the terminal, so that typing
-// goes on where it was and a phone's keyboard stays up.
+// Copy and paste as in desktop terminal programs. With text selected,
+// Ctrl+C, Ctrl+Shift+C and Ctrl+Insert copy it and send nothing; without a
+// selection Ctrl+C is the game's, as on any terminal. Ctrl+V, Ctrl+Shift+V
+// and Shift+Insert are left to the browser, whose paste xterm.js sends on as
+// typed text. Tab and Shift+Tab are left to the browser too, to move between
+// the screen and the page's controls: the game needs neither.
+function copySelection() {
+  const text = terminal.getSelection();
+  // Without the clipboard's script interface (a page not served over https:
+  // from another machine) the browser's own copy takes the selection.
+  if (navigator.clipboard?.writeText) navigator.clipboard.writeText(text).catch(() => document.execCommand('copy'));
+  else document.execCommand('copy');
+}
+terminal.attachCustomKeyEventHandler((event) => {
+  const control = event.ctrlKey && !event.altKey && !event.metaKey;
+  const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+  const letter = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+  if (((control && letter === 'c') || (control && !event.shiftKey && letter === 'Insert')) && terminal.hasSelection()) {
+    if (event.type === 'keydown') {
+      event.preventDefault();
+      copySelection();
+    }
+    return false;
+  }
+  if ((control && letter === 'v') || (plain && event.shiftKey && letter === 'Insert')) return false;
+  if (letter === 'Tab' && plain) {
+    document.body.classList.add('by-keys');
+    return false;
+  }
+  return true;
+});
+// Tab among the page's controls shows where the focus is; a pointer hides
+// the screen's mark again.
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Tab') document.body.classList.add('by-keys');
+});
+document.addEventListener('pointerdown', () => document.body.classList.remove('by-keys'));
+
+// The bar's buttons never take the focus from the terminal when pressed by
+// touch or mouse, so that typing goes on where it was and a phone's keyboard
+// stays up; Tab still reaches them, and Enter or Space presses them.
 for (const button of document.querySelectorAll('#bar button')) {
   const keep = (event) => event.preventDefault();
   button.addEventListener('pointerdown', keep);
@@ -409,7 +504,7 @@ stage.addEventListener('pointerup', (event) => {
 });
 
 // How to play, beside or under the screen so that it covers none of it; the
-// words are the README's, made into help.html by the build.
+// build makes help.html from the page's own help text.
 let helpLoaded = false;
 helpButton.addEventListener('click', async () => {
   helpPanel.hidden = !helpPanel.hidden;
@@ -425,6 +520,18 @@ helpButton.addEventListener('click', async () => {
     }
   }
 });
+
+// The screen-reader mode puts the screen's rows in the accessibility tree
+// and has what the game prints announced; the browser remembers the choice.
+function showReader() {
+  readerButton.setAttribute('aria-pressed', String(terminal.options.screenReaderMode));
+}
+readerButton.addEventListener('click', () => {
+  terminal.options.screenReaderMode = !terminal.options.screenReaderMode;
+  remember(readerSetting, terminal.options.screenReaderMode ? 'on' : 'off');
+  showReader();
+});
+showReader();
 
 // Full screen where the browser offers it to a page; the stage's size change
 // refits the screen, as it does for the browser's own full-screen key.
