@@ -9,8 +9,6 @@
 #include <charconv>
 #include <cstdio>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <list>
 #include <map>
 #include <optional>
@@ -668,17 +666,27 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
       send(message(request, http::status::method_not_allowed, "Only GET is served here.\n"));
       return;
     }
-    for (const PageFile& file : state_->options.page) {
-      if (request.target() == file.target) {
-        http::response<http::span_body<const char>> response{http::status::ok, request.version()};
-        response.set(http::field::content_type, file.contentType);
-        headers(response);
-        response.body() = {file.body.data(), file.body.size()};
-        response.keep_alive(request.keep_alive());
-        response.prepare_payload();
-        send(std::move(response));
-        return;
+    const Reply page = state_->options.page.answer(request.target(), request[http::field::accept_encoding],
+                                                  request[http::field::if_none_match]);
+    if (page.status != ReplyStatus::notFound) {
+      const bool modified = page.status == ReplyStatus::ok;
+      http::response<http::span_body<const char>> response{modified ? http::status::ok : http::status::not_modified,
+                                                           request.version()};
+      headers(response);
+      response.set(http::field::content_type, page.file->contentType);
+      response.set(http::field::cache_control, page.file->cacheControl);
+      response.set(http::field::etag, page.representation->etag);
+      if (page.varies) response.set(http::field::vary, "Accept-Encoding");
+      if (page.representation->encoding != Encoding::identity) {
+        response.set(http::field::content_encoding, encodingName(page.representation->encoding));
       }
+      if (modified) response.body() = {page.representation->body.data(), page.representation->body.size()};
+      response.keep_alive(request.keep_alive());
+      response.prepare_payload();
+      // A 304 has no body, and a length there would have to be the 200's.
+      if (!modified) response.erase(http::field::content_length);
+      send(std::move(response));
+      return;
     }
     // Browsers ask for an icon unprompted; there is none, and saying so
     // without a 404 keeps the page's console clean.
@@ -816,32 +824,7 @@ void acceptNext(const State& state) {
   });
 }
 
-std::string readWhole(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("the page's file " + path.string() + " is missing");
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
-
-std::vector<PageFile> loadPage(const std::filesystem::path& directory) {
-  struct Entry {
-    const char* target;
-    const char* file;
-    const char* contentType;
-  };
-  static constexpr Entry entries[] = {
-      {"/", "index.html", "text/html; charset=utf-8"},
-      {"/page.js", "page.js", "text/javascript; charset=utf-8"},
-      {"/xterm.mjs", "xterm.mjs", "text/javascript; charset=utf-8"},
-      {"/xterm.css", "xterm.css", "text/css; charset=utf-8"},
-      {"/addon-webgl.mjs", "addon-webgl.mjs", "text/javascript; charset=utf-8"},
-      {"/help.html", "help.html", "text/html; charset=utf-8"},
-  };
-  std::vector<PageFile> page;
-  for (const Entry& entry : entries) page.push_back({entry.target, entry.contentType, readWhole(directory / entry.file)});
-  return page;
-}
 
 Bridge::Bridge(asio::io_context& io, BridgeOptions options, GameEvents events)
     : state_(std::make_shared<detail::BridgeState>(io, std::move(options), std::move(events))) {

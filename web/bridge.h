@@ -46,24 +46,13 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "web/game_process.h"
+#include "web/static_files.h"
 
 namespace kb::web {
 
 // The largest message a browser may send. Typing sends a few bytes a key and
 // the page cuts a paste into pieces well below this.
 inline constexpr std::size_t messageLimit = 4096;
-
-// One file of the page, held in memory: a browser names only these targets,
-// never a path.
-struct PageFile {
-  std::string target;
-  std::string contentType;
-  std::string body;
-};
-
-// The page's files from `directory` (built there from web/page and the npm
-// packages); throws std::runtime_error naming a file that is missing.
-std::vector<PageFile> loadPage(const std::filesystem::path& directory);
 
 struct BridgeOptions {
   boost::asio::ip::tcp::endpoint endpoint;
@@ -83,7 +72,7 @@ struct BridgeOptions {
   // The games' idle limit, which tells an idle end from the game's own.
   std::optional<std::chrono::minutes> idleLimit;
   GameLaunch launch;
-  std::vector<PageFile> page;
+  StaticFiles page;
 };
 
 // What the bridge tells its log: a game started, or ended and was reaped.

@@ -421,14 +421,13 @@ function words(text) {
   return text.replace(/\s+/g, ' ').trim();
 }
 
-// The paragraphs and list items of the README's "How to play" as plain text,
-// which the page's help must show: Markdown's marks removed.
-function readmeHelp() {
-  const readme = readFileSync(new URL('../README.md', import.meta.url), 'utf8');
-  const section = readme.split(/^## How to play\n/m)[1].split(/^#{1,2} /m)[0];
-  return section
-    .split(/\n\s*\n|\n(?=\s*[-*] )/)
-    .map((block) => words(block.replace(/^\s*[-*] /, '').replace(/[`*_]/g, '').replace(/\[([^\]]*)\]\([^)]*\)/g, '$1')))
+// The paragraphs and list items of the page's help source, web/page/help.md,
+// as plain text, which the page's help must show: Markdown's marks removed.
+function helpSource() {
+  const source = readFileSync(new URL('page/help.md', import.meta.url), 'utf8');
+  return source
+    .split(/\n\s*\n|\n(?=\s*[-*] )|\n(?=#)/)
+    .map((block) => words(block.replace(/^#+ /, '').replace(/^\s*[-*] /, '').replace(/[`*_]/g, '').replace(/\[([^\]]*)\]\([^)]*\)/g, '$1')))
     .filter(Boolean);
 }
 
@@ -456,15 +455,16 @@ async function checkKeyboard(browser) {
   ]);
   check(await focusedOnTerminal(page), 'clicking the key bar leaves the focus on the terminal');
 
-  // How to play, made from the README, beside the screen and covering none of it.
+  // How to play, made from the help's own source, beside the screen and
+  // covering none of it.
   await page.locator('#help-button').click();
-  const said = readmeHelp();
+  const said = helpSource();
   const helpText = async () => words(await page.locator('#help').innerText());
   await eventually(async () => (await helpText()).includes(said[0]));
   const help = await helpText();
   const missing = said.filter((block) => !help.includes(block));
   check(said.length > 2 && help.startsWith('How to play') && missing.length === 0,
-    `the help says what the README's "How to play" says, every paragraph and item of it ${missing.join(' | ')}`);
+    `the help says what its source says, every heading, paragraph and item of it ${missing.join(' | ')}`);
   // The screen is fitted again once the help takes its room, a moment later
   // on a busy machine.
   const besideHelp = await eventually(async () => {
@@ -564,8 +564,15 @@ async function checkDevices(browser, renderer) {
     const rows = await screenRows(page);
     const boxTop = rows.findIndex((row) => row.includes('╔══════════════════╦'));
     const boxLeft = rows[boxTop].indexOf('╔');
+    const boxBottom = rows.findIndex((row) => row.includes('╚══════════════════╩'));
     check(picture.width >= screen.width * sizes.scale - 1 && horizontalLineJoins(picture, boxTop, boxLeft + 1, boxLeft + 18, lightCyan)
       && picture.count(lightGreen, 32, 0, 48, 4) > 200, `${what}: the first menu's box and title are drawn whole, lines joined`);
+    // The DOM renderer leaves the lines to the font, whose cells are
+    // rounded up to whole device pixels and may part at some sizes.
+    if (renderer === 'webgl') {
+      check(verticalLineJoins(picture, boxLeft, boxTop + 1, boxBottom - 1, lightCyan),
+        `${what}: the box's double side is one unbroken line down its rows`);
+    }
     const cell = screen.height / 25;
     console.log(`(${what}: cells of ${(screen.width / 80).toFixed(1)} by ${cell.toFixed(1)} px)`);
     check(cell >= sizes.smallestCell, `${what}: the cells are ${sizes.smallestCell} px high or more`);
@@ -904,6 +911,47 @@ async function checkContextLoss(browser) {
   await context.close();
 }
 
+// What a visit takes over the network: on the first, every file of the page
+// compressed; on a second visit and on a reload, only the index is asked
+// again and it is answered "not modified": the rest comes from the cache.
+async function checkWire(browser) {
+  const bridge = await startBridge(1);
+  const context = await device(browser, bridge, { width: 1280, height: 800 });
+  const page = await context.newPage();
+  const session = await context.newCDPSession(page);
+  await session.send('Network.enable');
+  let fetched = new Map();
+  const urls = new Map();
+  session.on('Network.requestWillBeSent', ({ requestId, request }) => urls.set(requestId, new URL(request.url).pathname));
+  // What came over the wire, as it came (a 304 included): a response from
+  // the cache has no such report.
+  session.on('Network.responseReceivedExtraInfo', ({ requestId, statusCode, headers: raw }) => {
+    const headers = Object.fromEntries(Object.entries(raw).map(([name, value]) => [name.toLowerCase(), value]));
+    fetched.set(requestId, { path: urls.get(requestId), status: statusCode, encoding: headers['content-encoding'] ?? '', vary: headers.vary ?? '' });
+  });
+  const visit = async (go) => {
+    fetched = new Map();
+    await go();
+    await waitForText(page, '(Press Return To Continue)');
+    await drawnWith(page, 'webgl');
+    // The help too, which the page fetches only when it is opened.
+    await page.locator('#help-button').click();
+    await eventually(async () => (await page.locator('#help').innerText()).includes('How to play'));
+    await page.locator('#help-button').click();
+    return [...fetched.values()].filter(({ path }) => path !== '/play' && path !== '/favicon.ico');
+  };
+  const first = await visit(() => page.goto(bridge.address));
+  const plain = first.filter(({ status, encoding, vary }) => status !== 200 || encoding !== 'br' || vary !== 'Accept-Encoding');
+  check(first.length === 6 && plain.length === 0,
+    `a first visit fetches the page's six files, each brotli-compressed and varying by Accept-Encoding ${JSON.stringify(plain)}`);
+  for (const [name, go] of [['a second visit', () => page.goto(bridge.address)], ['a reload', () => page.reload()]]) {
+    const again = await visit(go);
+    check(again.length === 1 && again[0].path === '/' && again[0].status === 304,
+      `${name} asks only for the index again, which has not changed ${JSON.stringify(again)}`);
+  }
+  await context.close();
+}
+
 // A game that ends offers another: Enter or the button starts it, without a
 // reload.
 async function checkPlayAgain(browser) {
@@ -1162,6 +1210,7 @@ try {
   for (const [browser, renderer] of [[webgl, 'webgl'], [dom, 'dom']]) await checkStaysPut(browser, renderer);
   await checkUpright(webgl);
   await checkContextLoss(webgl);
+  await checkWire(webgl);
   await checkTouch(webgl);
   await checkPlayAgain(webgl);
   await checkProtocol(webgl);

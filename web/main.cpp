@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
       throw std::runtime_error("the game " + options.launch.program.string() + " is missing");
     }
     const std::filesystem::path built = here / "web" / "page";
-    options.page = kb::web::loadPage(std::filesystem::exists(built) ? built : here / KB_WEB_PAGE_FROM_PROGRAM);
+    options.page = kb::web::StaticFiles::load(std::filesystem::exists(built) ? built : here / KB_WEB_PAGE_FROM_PROGRAM);
 
     // A browser gone mid-write must be an error to handle, not the end of
     // the bridge; the games get SIGPIPE's default back when they start.

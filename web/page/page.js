@@ -4,7 +4,6 @@
 // the game's bytes both ways; text messages from the bridge are JSON that
 // say where the page is in the queue and why a game ended.
 import { Terminal } from '/xterm.mjs';
-import { WebglAddon } from '/addon-webgl.mjs';
 
 const columns = 80;
 const rows = 25;
@@ -99,14 +98,16 @@ const screen = terminal.element.querySelector('.xterm-screen');
 // where the browser has no WebGL, or loses it, the DOM renderer leaves them
 // to the font. Setting it up holds the page up for a while (its shaders are
 // compiled), so the DOM renderer draws the first screen and the WebGL one
-// takes over once that is on show, or after a second without one.
+// takes over once that is on show, or after a second without one. Its code
+// is fetched only then, off the way to the first screen.
 let renderer = 'dom';
 let webglAsked = false;
-function drawWithWebgl() {
+async function drawWithWebgl() {
   if (webglAsked) return;
   webglAsked = true;
   let webgl;
   try {
+    const { WebglAddon } = await import('/addon-webgl.mjs');
     webgl = new WebglAddon();
     terminal.loadAddon(webgl);
     renderer = 'webgl';
