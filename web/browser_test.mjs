@@ -6,18 +6,40 @@
 // give them; a page waits its turn when every game is in use, plays again
 // after a game ends, and tabs closed mid-game end their games.
 //
-//   node browser_test.mjs KNUCKLEBOONDOCK_WEB NODE_MODULES [SCREENSHOTS]
+//   node browser_test.mjs KNUCKLEBOONDOCK_WEB NODE_MODULES [SCREENSHOTS] [--only NAME]
+//   node browser_test.mjs --list
 //
-// Exits 77 (skipped) when chromium or the npm packages are missing. Leaves its
-// screenshots in SCREENSHOTS (the working directory unless given) for a look.
+// Each behaviour is a test of its own (node:test), and every one runs even
+// when another fails; --only runs the one named, as CTest does for each name
+// that --list prints. Exits 77 (skipped) when chromium or the npm packages
+// are missing. Leaves its screenshots in SCREENSHOTS (the working directory
+// unless given) for a look.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { after, test } from 'node:test';
+
+// The behaviours, by the names CTest knows them by.
+const behaviours = [
+  'pictures-webgl', 'pictures-dom', 'devices-webgl', 'devices-dom', 'keyboard', 'copy-paste', 'keyboard-only',
+  'stays-put-webgl', 'stays-put-dom', 'upright', 'context-loss', 'wire', 'touch', 'play-again', 'protocol', 'queue',
+  'tabs',
+];
+if (process.argv[2] === '--list') {
+  console.log(behaviours.join('\n'));
+  process.exit(0);
+}
+const onlyAt = process.argv.indexOf('--only');
+const only = onlyAt > 0 ? process.argv[onlyAt + 1] : null;
+if (only !== null && !behaviours.includes(only)) {
+  console.log(`no behaviour is called "${only}"; --list names them`);
+  process.exit(2);
+}
 
 const skipped = 77;
-const [bridgeProgram, nodeModules, screenshots = '.'] = process.argv.slice(2);
+const [bridgeProgram, nodeModules, screenshots = '.'] = process.argv.slice(2, onlyAt > 0 ? onlyAt : undefined);
 // Generous bounds for what takes milliseconds, so a busy machine fails nothing.
 const patience = 10000;
 const gameLimit = 3;
@@ -929,7 +951,12 @@ async function checkWire(browser) {
     const headers = Object.fromEntries(Object.entries(raw).map(([name, value]) => [name.toLowerCase(), value]));
     fetched.set(requestId, { path: urls.get(requestId), status: statusCode, encoding: headers['content-encoding'] ?? '', vary: headers.vary ?? '' });
   });
-  const visit = async (go) => {
+  // The browser's own asking for an icon is no request of the page's and
+  // is reported without one. Reports may come a moment after the response
+  // itself, so what came is read once as many as expected are in, and a
+  // moment later for any more.
+  const came = () => [...fetched.values()].filter(({ path }) => path !== undefined && path !== '/play' && path !== '/favicon.ico');
+  const visit = async (go, expected) => {
     fetched = new Map();
     await go();
     await waitForText(page, '(Press Return To Continue)');
@@ -938,14 +965,16 @@ async function checkWire(browser) {
     await page.locator('#help-button').click();
     await eventually(async () => (await page.locator('#help').innerText()).includes('How to play'));
     await page.locator('#help-button').click();
-    return [...fetched.values()].filter(({ path }) => path !== '/play' && path !== '/favicon.ico');
+    await eventually(() => came().length >= expected);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    return came();
   };
-  const first = await visit(() => page.goto(bridge.address));
+  const first = await visit(() => page.goto(bridge.address), 6);
   const plain = first.filter(({ status, encoding, vary }) => status !== 200 || encoding !== 'br' || vary !== 'Accept-Encoding');
   check(first.length === 6 && plain.length === 0,
-    `a first visit fetches the page's six files, each brotli-compressed and varying by Accept-Encoding ${JSON.stringify(plain)}`);
+    `a first visit fetches the page's six files, each brotli-compressed and varying by Accept-Encoding ${JSON.stringify(first)}`);
   for (const [name, go] of [['a second visit', () => page.goto(bridge.address)], ['a reload', () => page.reload()]]) {
-    const again = await visit(go);
+    const again = await visit(go, 1);
     check(again.length === 1 && again[0].path === '/' && again[0].status === 304,
       `${name} asks only for the index again, which has not changed ${JSON.stringify(again)}`);
   }
@@ -1193,43 +1222,48 @@ async function checkTabs(browser) {
   await context.close();
 }
 
-let failed = false;
-const browsers = [];
-try {
-  const webgl = await launch('webgl');
-  browsers.push(webgl);
-  const dom = await launch('dom');
-  browsers.push(dom);
-  for (const [browser, renderer] of [[webgl, 'webgl'], [dom, 'dom']]) {
-    await checkPictures(browser, renderer);
-    await checkDevices(browser, renderer);
-  }
-  await checkKeyboard(webgl);
-  await checkCopyPaste(webgl);
-  await checkKeyboardOnly(webgl);
-  for (const [browser, renderer] of [[webgl, 'webgl'], [dom, 'dom']]) await checkStaysPut(browser, renderer);
-  await checkUpright(webgl);
-  await checkContextLoss(webgl);
-  await checkWire(webgl);
-  await checkTouch(webgl);
-  await checkPlayAgain(webgl);
-  await checkProtocol(webgl);
-  await checkQueue(webgl);
-  await checkTabs(webgl);
-  await new Promise((resolve) => setTimeout(resolve, 100));
-} catch (error) {
-  console.log(error.stack || String(error));
-  failed = true;
-} finally {
-  for (const browser of browsers) await browser.close();
+// Each browser is launched once, by the first test that needs it.
+const browsers = new Map();
+function browserFor(renderer) {
+  if (!browsers.has(renderer)) browsers.set(renderer, launch(renderer));
+  return browsers.get(renderer);
+}
+
+const runs = {
+  'pictures-webgl': async () => checkPictures(await browserFor('webgl'), 'webgl'),
+  'pictures-dom': async () => checkPictures(await browserFor('dom'), 'dom'),
+  'devices-webgl': async () => checkDevices(await browserFor('webgl'), 'webgl'),
+  'devices-dom': async () => checkDevices(await browserFor('dom'), 'dom'),
+  keyboard: async () => checkKeyboard(await browserFor('webgl')),
+  'copy-paste': async () => checkCopyPaste(await browserFor('webgl')),
+  'keyboard-only': async () => checkKeyboardOnly(await browserFor('webgl')),
+  'stays-put-webgl': async () => checkStaysPut(await browserFor('webgl'), 'webgl'),
+  'stays-put-dom': async () => checkStaysPut(await browserFor('dom'), 'dom'),
+  upright: async () => checkUpright(await browserFor('webgl')),
+  'context-loss': async () => checkContextLoss(await browserFor('webgl')),
+  wire: async () => checkWire(await browserFor('webgl')),
+  touch: async () => checkTouch(await browserFor('webgl')),
+  'play-again': async () => checkPlayAgain(await browserFor('webgl')),
+  protocol: async () => checkProtocol(await browserFor('webgl')),
+  queue: async () => checkQueue(await browserFor('webgl')),
+  tabs: async () => checkTabs(await browserFor('webgl')),
+};
+if (Object.keys(runs).join() !== behaviours.join()) throw new Error('the behaviours listed and those run differ');
+
+for (const name of behaviours) {
+  if (only === null || only === name) test(name, runs[name]);
+}
+
+// Every bridge must have stopped cleanly, whichever tests failed.
+after(async () => {
+  for (const browser of browsers.values()) await (await browser).close();
   for (const bridge of bridges) {
     if (bridge.exitCode === null) bridge.kill('SIGTERM');
     const code = await bridge.exited;
     if (code !== 0) {
       console.log(`failed: knuckleboondock-web ended with ${code}`);
-      failed = true;
+      process.exitCode = 1;
     }
   }
   rmSync(directory, { recursive: true, force: true });
-}
-process.exit(failed ? 1 : 0);
+});
