@@ -785,8 +785,7 @@ async function checkStaysPut(browser, renderer) {
     await new Promise((resolve) => setTimeout(resolve, 300));
     await page.keyboard.insertText('x');
     await waitForText(page, 'Well:)x');
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    const view = await page.evaluate(() => {
+    const look = () => page.evaluate(() => {
       const stage = document.getElementById('stage');
       const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
       const stageBox = stage.getBoundingClientRect();
@@ -798,6 +797,10 @@ async function checkStaysPut(browser, renderer) {
         bottom: screen.bottom - stageBox.bottom,
       };
     });
+    // A busy machine may take a few frames to fit the screen again.
+    const put = ({ pageScrolled, terminalScrolled, top, fits }) => pageScrolled === 0 && terminalScrolled === 0 && Math.abs(top) <= 1 && fits;
+    await eventually(async () => put(await look()));
+    const view = await look();
     await page.screenshot({ path: shot(`stays-put-${name.replace(/\W+/g, '-')}-${renderer}.png`) });
     check(view.pageScrolled === 0 && view.terminalScrolled === 0 && Math.abs(view.top) <= 1 && view.fits,
       `${name} (${renderer}): then a key, row 1 is at the top of the stage and all 25 rows are in view ${JSON.stringify(view)}`);
@@ -949,13 +952,15 @@ async function checkWire(browser) {
   // the cache has no such report.
   session.on('Network.responseReceivedExtraInfo', ({ requestId, statusCode, headers: raw }) => {
     const headers = Object.fromEntries(Object.entries(raw).map(([name, value]) => [name.toLowerCase(), value]));
-    fetched.set(requestId, { path: urls.get(requestId), status: statusCode, encoding: headers['content-encoding'] ?? '', vary: headers.vary ?? '' });
+    fetched.set(requestId, { status: statusCode, encoding: headers['content-encoding'] ?? '', vary: headers.vary ?? '' });
   });
   // The browser's own asking for an icon is no request of the page's and
-  // is reported without one. Reports may come a moment after the response
-  // itself, so what came is read once as many as expected are in, and a
-  // moment later for any more.
-  const came = () => [...fetched.values()].filter(({ path }) => path !== undefined && path !== '/play' && path !== '/favicon.ico');
+  // is reported without one. Reports come in any order and may come a
+  // moment after the response itself, so each is named by its request when
+  // read, once as many as expected are in, and a moment later for any more.
+  const came = () => [...fetched.entries()]
+    .map(([requestId, response]) => ({ path: urls.get(requestId), ...response }))
+    .filter(({ path }) => path !== undefined && path !== '/play' && path !== '/favicon.ico');
   const visit = async (go, expected) => {
     fetched = new Map();
     await go();
