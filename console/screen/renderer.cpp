@@ -395,6 +395,11 @@ std::string tooSmallMessage(TerminalSize size, BackgroundErase erase) {
     // terminal's own colours.
     if (!bce) out.append(static_cast<std::size_t>(size.columns) - line.size(), ' ');
   }
+  if (!bce && rows > 0 && !lines.empty()) {
+    const int lastRow = std::min(rows, static_cast<int>(lines.size()));
+    const int length = static_cast<int>(lines[static_cast<std::size_t>(lastRow - 1)].size());
+    out += cursorPosition(lastRow, std::min(length + 1, size.columns));
+  }
   return out;
 }
 

@@ -42,7 +42,9 @@
 // and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
 // A terminal too small for the game gets ESC [ 0 ; 37 ; 40 m, ESC [ ? 7 l and
 // ESC [ 2 J, then a request for a larger one wrapped at its blanks to the
-// terminal's width, each row placed with ESC [ r H.
+// terminal's width, each row placed with ESC [ r H; where every row is
+// painted (no bce, below) ESC [ r ; c H then puts the cursor after the last
+// word, where it stands after the message on any other terminal.
 //
 // A terminal whose erase does not paint the current background (no "bce" in
 // its terminfo entry) gets no erase but the ESC [ 2 J that starts a repaint

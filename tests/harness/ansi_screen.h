@@ -172,8 +172,9 @@ class AnsiScreen {
         for (int k = number(0, 1); k > 0; --k) put(*repeatable_);
         break;
       case 'H':
-        row_ = number(0, 1);
-        column_ = number(1, 1);
+        // A position beyond the display stops at its edge.
+        row_ = std::min(number(0, 1), rows_);
+        column_ = std::min(number(1, 1), columns_);
         break;
       case 'A':
         row_ = std::max(top_, row_ - number(0, 1));
