@@ -254,21 +254,29 @@ std::optional<std::chrono::milliseconds> Console::idleWait(std::optional<std::ch
 }
 
 void Console::inputArrived() {
-  // The warning sits outside the screen model: paint the terminal afresh
-  // to take it away.
-  if (parts_->idle.warned()) resized();
+  if (parts_->idle.warned()) takeWarningAway();
   parts_->idle.inputAt(clock_.elapsed());
+}
+
+void Console::takeWarningAway() {
+  // The warning sits outside the screen model. The text renderer takes it
+  // off its row, or has its next frame draw that row again; the graphics
+  // screen, which may lie under it, is drawn again whole.
+  parts_->renderer.removeNotice();
+  if (parts_->mode == Parts::Mode::graphics) {
+    parts_->graphicsRenderer.resized();
+    parts_->graphicsMessage = Parts::GraphicsMessage::hidden;
+  }
 }
 
 void Console::checkIdle() {
   switch (parts_->idle.due(clock_.elapsed())) {
     case IdleLimit::Due::nothing:
       break;
-    case IdleLimit::Due::warning:
-      // Row 25 is free where the terminal has it; the next key repaints.
-      parts_->renderer.showBottomLine(idleWarning);
-      break;
+    case IdleLimit::Due::warning: parts_->renderer.showNotice(parts_->screen, idleWarning); break;
     case IdleLimit::Due::end:
+      // The terminal is given back without the warning.
+      takeWarningAway();
       endProgram();
   }
 }

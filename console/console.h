@@ -87,6 +87,7 @@ class Console {
   // The idle limit's part in a wait for input.
   std::optional<std::chrono::milliseconds> idleWait(std::optional<std::chrono::milliseconds> wait);
   void inputArrived();
+  void takeWarningAway();
   // Drops what was typed while the terminal was too small, once it is large
   // enough again.
   void dropKeysTypedUnseen();
