@@ -23,12 +23,27 @@ namespace kb {
 
 struct Console::Parts {
   enum class Mode { text, graphics };
+  // Whether the terminal holds the game's 80x24 cells. While it does not,
+  // only the too-small message shows, and nothing may act on the screen
+  // behind it.
+  enum class Room { enough, tooSmall };
+  // The too-small message in place of the graphics screen.
+  enum class GraphicsMessage { hidden, shown };
 
   explicit Parts(Terminal& terminal)
       : capabilities(terminal.capabilities()),
         renderer(terminal),
         graphicsRenderer(terminal),
-        decoder(terminal.charset()) {}
+        decoder(terminal.charset()),
+        room(roomOf(terminal)) {}
+
+  static Room roomOf(const Terminal& terminal) {
+    const auto size = terminal.size();
+    // Without a size (a pipe, a socket) the terminal is taken to be large
+    // enough, as the renderer takes it.
+    return size && (size->columns < ScreenModel::columns || size->rows < ScreenModel::textRows) ? Room::tooSmall
+                                                                                                : Room::enough;
+  }
 
   // What the terminal's terminfo entry says and what it answered so far.
   TerminalCapabilities capabilities;
@@ -43,6 +58,8 @@ struct Console::Parts {
   bool refitPending = false;
   KeyDecoder decoder;
   IdleLimit idle;
+  Room room;
+  GraphicsMessage graphicsMessage = GraphicsMessage::hidden;
 };
 
 Console::Console(Terminal& terminal, Clock& clock)
@@ -75,6 +92,18 @@ void Console::printNumber(float x) { parts_->screen.printItem(formatNumber(x)); 
 
 void Console::flush() {
   if (parts_->mode == Parts::Mode::graphics) {
+    if (parts_->room == Parts::Room::tooSmall) {
+      // The picture waits, unfitted, until the terminal is large enough;
+      // then it is drawn again whole.
+      if (parts_->graphicsMessage == Parts::GraphicsMessage::hidden) {
+        if (const auto size = terminal_.size()) {
+          // The graphics screen hid the cursor; the message shows it.
+          terminal_.write(tooSmallMessage(*size, parts_->capabilities.erase) + "\x1b[?25h");
+        }
+        parts_->graphicsMessage = Parts::GraphicsMessage::shown;
+      }
+      return;
+    }
     if (parts_->refitPending) {
       // Another size may mean another font: the cell is asked again.
       parts_->refitPending = false;
@@ -90,7 +119,19 @@ void Console::flush() {
 void Console::resized() {
   parts_->renderer.resized();
   parts_->graphicsRenderer.resized();
+  parts_->graphicsMessage = Parts::GraphicsMessage::hidden;
   if (parts_->mode == Parts::Mode::graphics && parts_->graphicsForm == GraphicsForm::sixel) parts_->refitPending = true;
+  const Parts::Room before = parts_->room;
+  parts_->room = Parts::roomOf(terminal_);
+  if (before == Parts::Room::tooSmall && parts_->room == Parts::Room::enough) dropKeysTypedUnseen();
+}
+
+void Console::dropKeysTypedUnseen() {
+  // A key still half-way through its bytes was typed at the message too.
+  while (parts_->decoder.pendingWait()) parts_->decoder.timeOut();
+  while (const auto key = parts_->decoder.next()) {
+    if (*key == Key::character(codes::ctrlC)) endProgram();
+  }
 }
 
 void Console::setGraphicsMode() {
@@ -167,11 +208,20 @@ std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> lim
     if (auto key = parts_->decoder.next()) {
       // Ctrl-C ends the game at any prompt.
       if (*key == Key::character(codes::ctrlC)) endProgram();
+      // A key typed at the too-small message was typed at no screen the
+      // player could see: it is dropped rather than held, since a held key
+      // would act on the screen the moment it came back, before the player
+      // had seen it. It still counts as a sign of life for the idle limit.
+      if (parts_->room == Parts::Room::tooSmall) continue;
       return key;
     }
     flush();
     const auto pending = parts_->decoder.pendingWait();
-    const std::optional<std::chrono::milliseconds> timeout = pending ? pending : limit;
+    // While the message shows, the screens' time stands still too: a timed
+    // wait (the demo's next pass, a poll) goes on until the terminal is large
+    // enough again, and starts afresh then.
+    const auto wait = parts_->room == Parts::Room::tooSmall ? std::nullopt : limit;
+    const std::optional<std::chrono::milliseconds> timeout = pending ? pending : wait;
     TerminalInput input = terminal_.read(idleWait(timeout));
     switch (input.event) {
       case TerminalInput::Event::bytes:
@@ -182,7 +232,7 @@ std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> lim
         checkIdle();
         if (pending) {
           parts_->decoder.timeOut();
-        } else if (limit) {
+        } else if (wait) {
           return std::nullopt;
         }
         break;
@@ -204,21 +254,29 @@ std::optional<std::chrono::milliseconds> Console::idleWait(std::optional<std::ch
 }
 
 void Console::inputArrived() {
-  // The warning sits outside the screen model: paint the terminal afresh
-  // to take it away.
-  if (parts_->idle.warned()) resized();
+  if (parts_->idle.warned()) takeWarningAway();
   parts_->idle.inputAt(clock_.elapsed());
+}
+
+void Console::takeWarningAway() {
+  // The warning sits outside the screen model. The text renderer takes it
+  // off its row, or has its next frame draw that row again; the graphics
+  // screen, which may lie under it, is drawn again whole.
+  parts_->renderer.removeNotice();
+  if (parts_->mode == Parts::Mode::graphics) {
+    parts_->graphicsRenderer.resized();
+    parts_->graphicsMessage = Parts::GraphicsMessage::hidden;
+  }
 }
 
 void Console::checkIdle() {
   switch (parts_->idle.due(clock_.elapsed())) {
     case IdleLimit::Due::nothing:
       break;
-    case IdleLimit::Due::warning:
-      // Row 25 is free where the terminal has it; the next key repaints.
-      parts_->renderer.showBottomLine(idleWarning);
-      break;
+    case IdleLimit::Due::warning: parts_->renderer.showNotice(parts_->screen, idleWarning); break;
     case IdleLimit::Due::end:
+      // The terminal is given back without the warning.
+      takeWarningAway();
       endProgram();
   }
 }

@@ -44,7 +44,9 @@ class Console {
 
   // Keyboard. pollKey never waits; waitKeyFor waits at most `limit` and
   // returns the empty key when none came; every other read blocks on the
-  // keyboard.
+  // keyboard. While the terminal is too small for the game every read waits
+  // until it is large enough again, and the keys typed meanwhile are dropped
+  // (Ctrl-C still ends the game).
   Key pollKey();
   Key waitKeyFor(std::chrono::milliseconds limit);
   Key waitKey();
@@ -85,6 +87,10 @@ class Console {
   // The idle limit's part in a wait for input.
   std::optional<std::chrono::milliseconds> idleWait(std::optional<std::chrono::milliseconds> wait);
   void inputArrived();
+  void takeWarningAway();
+  // Drops what was typed while the terminal was too small, once it is large
+  // enough again.
+  void dropKeysTypedUnseen();
   void checkIdle();
   std::string readLine(std::string_view prompt, Echo echo);
   void discardTypedAhead();

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "console/screen/screen_model.h"
+#include "tests/harness/ansi_screen.h"
 #include "tests/harness/fake_terminal.h"
 
 namespace kb {
 namespace {
 
+using testing::AnsiScreen;
 using testing::FakeTerminal;
 using testing::FixedClock;
 
@@ -245,6 +247,38 @@ TEST_F(ConsoleTest, EndProgramLeavesTheScreenAndThrows) {
   console.printLine("bye");
   EXPECT_THROW(console.endProgram(), ProgramEnd);
   EXPECT_EQ(row(1), "bye");
+}
+
+// The too-small message leaves the cursor after its last word whether the
+// terminal's erase paints black or every cell has to be printed.
+TEST(TooSmallMessage, TheCursorEndsAfterTheLastWordWithOrWithoutBce) {
+  struct Case {
+    TerminalSize size;
+    int row;
+    int column;
+  };
+  // "24 rows; this one has 60 x 20. Please make it larger." ends row 2 at 53,
+  // "has 79 x 30. Please make it larger." at 35;
+  // at 20 columns the last of 7 rows is "larger."; at 10 x 3 the message is
+  // cut after its third row, which ends at "needs a" (7).
+  const Case cases[] = {{{60, 20}, 2, 54}, {{20, 10}, 7, 8}, {{10, 3}, 3, 8}, {{79, 30}, 2, 36}};
+  for (const auto erase : {BackgroundErase::currentColour, BackgroundErase::terminalDefault}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows) +
+                   (erase == BackgroundErase::currentColour ? " bce" : " no bce"));
+      FakeTerminal terminal(Charset::utf8, c.size, testing::capabilitiesWith(erase));
+      FixedClock clock;
+      Console console(terminal, clock);
+      console.printLine("the game");
+      console.flush();
+      AnsiScreen shown(c.size.columns, c.size.rows, Charset::utf8, AnsiScreen::Dialect::ecma48,
+                       erase == BackgroundErase::currentColour ? AnsiScreen::Erase::currentBackground
+                                                               : AnsiScreen::Erase::defaultBackground);
+      shown.feed(terminal.written());
+      EXPECT_EQ(shown.cursorRow(), c.row);
+      EXPECT_EQ(shown.cursorColumn(), c.column);
+    }
+  }
 }
 
 }  // namespace

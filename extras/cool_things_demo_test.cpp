@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/input/key_decoder.h"
+#include "console/screen/cp437.h"
 #include "console/screen/screen_model.h"
 #include "core/game.h"
 #include "extras/extras_screens.h"
@@ -189,6 +190,64 @@ TEST(CoolThingsDemoTest, LeavingLandsInTextModeAndTheHubDrawsTheFirstMenu) {
     }
     EXPECT_EQ(display.rowText(25), std::u32string(80, U' '));
     EXPECT_GT(written.rfind("\x1b[?25h"), written.rfind("\x1b[?25l"));
+  }
+}
+
+// Shrunk below 80x24 mid-demo, the terminal gets the too-small message and
+// nothing else: no pass is drawn, Esc and other keys are dropped, and the
+// picture comes back whole, fitted again, once the terminal is large enough.
+TEST(CoolThingsDemoTest, ATerminalTooSmallHoldsThePictureUntilItIsLargeEnoughAgain) {
+  struct Case {
+    GraphicsForm form;
+    Charset charset;
+  };
+  const Case cases[] = {
+      {GraphicsForm::text, Charset::utf8}, {GraphicsForm::text, Charset::cp437}, {GraphicsForm::sixel, Charset::utf8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form == GraphicsForm::text ? (c.charset == Charset::utf8 ? "braille" : "blocks") : "sixel");
+    Demo demo(c.form, c.charset);
+    if (c.form == GraphicsForm::sixel) demo.pause();  // the question for the cell's size
+    demo.type(" ").pause(2);
+    demo.terminal.script.resize(TerminalSize{59, 17});
+    demo.type("\x1b").pause().type("x").pause(3);
+    demo.terminal.script.resize(TerminalSize{80, 25});
+    if (c.form == GraphicsForm::sixel) demo.pause();  // asked again after the resize
+    EXPECT_EQ(demo.run(), std::nullopt);              // Esc did not end it: the script ran dry
+
+    // Reads from the one that brought the shrink to the one that brings the
+    // terminal back.
+    const std::size_t extra = c.form == GraphicsForm::sixel ? 1 : 0;
+    const std::size_t shrunk = 3 + extra;
+    const std::size_t grown = shrunk + 7;
+    ASSERT_GT(demo.atReads.size(), grown + 1);
+    for (std::size_t read = shrunk; read <= grown; ++read)
+      EXPECT_EQ(demo.atReads[read].version(), demo.atReads[shrunk].version()) << read;
+    const std::string& written = demo.terminal.script.written();
+    const std::string message =
+        written.substr(demo.writtenAtReads[shrunk], demo.writtenAtReads[shrunk + 1] - demo.writtenAtReads[shrunk]);
+    EXPECT_NE(message.find("Please make it larger."), std::string::npos);
+    EXPECT_NE(message.find("\x1b[?25h"), std::string::npos);
+    EXPECT_EQ(demo.writtenAtReads[grown], demo.writtenAtReads[shrunk + 1]) << "nothing more while it is small";
+
+    // Large again: the picture drawn whole from a cleared display.
+    const std::string back = written.substr(demo.writtenAtReads[grown]);
+    EXPECT_NE(back.find("\x1b[?25l"), std::string::npos);
+    if (c.form == GraphicsForm::sixel) {
+      EXPECT_NE(back.find(cellPixelsRequest), std::string::npos);
+      EXPECT_NE(back.find("\x1bP9;1q"), std::string::npos);
+      continue;
+    }
+    AnsiScreen display(80, 25, c.charset);
+    display.feed(back.substr(back.find("\x1b[2J")));
+    const GraphicsScreen& screen = demo.atReads[grown + 1];
+    const std::vector<char32_t> picture = characterPicture(screen, c.charset, 25);
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const char32_t cell = picture[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
+        const char32_t wanted = c.charset == Charset::utf8 ? cell : cp437ToUnicode(static_cast<std::uint8_t>(cell));
+        ASSERT_EQ(display.at(row, column).character, wanted) << row << "," << column;
+      }
+    }
   }
 }
 

@@ -83,5 +83,83 @@ TEST(IdleLimitGame, AnIdleCallerEndsTheGameAsAHangUpDoesWithTheLineUntouched) {
   EXPECT_NE(session.findRow("Well:)q"), 0);
 }
 
+// Keys typed while the too-small message hides the game act on nothing: once
+// the terminal is large again the game is where it was, as if they had never
+// been typed.
+TEST(TooSmallTerminal, KeysTypedAtTheMessageChangeNothingOnceItIsLargeAgain) {
+  struct Case {
+    const char* what;
+    std::string before;  // typed while the game shows
+    TerminalSize small;
+    std::string unseen;  // typed at the message
+  };
+  const Case cases[] = {
+      {"Enter at the title", "", {60, 20}, "\r"},
+      {"the instructions asked for at the first menu", "\r", {70, 25}, "i\r"},
+      {"yes to the quit prompt", "\rq\r", {80, 23}, "y\r"},
+      {"a cursor key, Esc and Alt digits in a line",
+       "\r",
+       {79, 24},
+       "\x1b[A\x1b\x1b"
+       "2\x1b"
+       "3\x1b"
+       "4x"},
+      {"the graphics demo's notice, then Esc", "\ra\r", {59, 17}, " \x1b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto play = [&](testing::Session& session, bool typeUnseen) {
+      session.settings.graphics = GraphicsForm::text;
+      session.type(c.before);
+      session.terminal.resize(c.small);
+      // A pause lets a lone Esc or an Alt code end as it would at the keyboard.
+      if (typeUnseen) session.type(c.unseen).pause();
+      session.terminal.resize(TerminalSize{80, 25});
+      session.runUntil(Screen::titleScreen, Screen::titleScreen);
+    };
+    testing::Session seen;
+    play(seen, false);
+    testing::Session unseen;
+    play(unseen, true);
+    EXPECT_TRUE(unseen.ranDry);
+    EXPECT_FALSE(unseen.ended);
+    EXPECT_EQ(unseen.last, seen.last);
+    EXPECT_EQ(unseen.rows(), seen.rows());
+    EXPECT_EQ(unseen.console.screen().cursorRow(), seen.console.screen().cursorRow());
+    EXPECT_EQ(unseen.console.screen().cursorColumn(), seen.console.screen().cursorColumn());
+    EXPECT_EQ(unseen.state, seen.state);
+    EXPECT_EQ(unseen.graphics.inGraphicsMode(), seen.graphics.inGraphicsMode());
+  }
+}
+
+// Ctrl-C and a hang-up end the game behind the message as anywhere, and a
+// dropped key still counts as a caller who is there.
+TEST(TooSmallTerminal, CtrlCAndAHangUpStillEndTheGameAndADroppedKeyRestartsTheIdleCount) {
+  for (const std::string ending : {"ctrl-c", "hang-up"}) {
+    SCOPED_TRACE(ending);
+    testing::Session session;
+    session.line("");
+    session.terminal.resize(TerminalSize{60, 20});
+    if (ending == "ctrl-c") {
+      session.type("\x03");
+    } else {
+      session.hangUp();
+    }
+    session.runUntil(Screen::titleScreen, Screen::titleScreen);
+    EXPECT_TRUE(session.ended);
+    EXPECT_FALSE(session.ranDry);
+  }
+  testing::Session session;
+  session.console.setIdleLimit(3min);
+  session.terminal.resize(TerminalSize{60, 20});
+  session.pause();    // the warning, at 2 minutes
+  session.type("x");  // dropped, but the caller is there
+  session.pause().pause();
+  session.runUntil(Screen::titleScreen, Screen::titleScreen);
+  EXPECT_TRUE(session.ended);
+  EXPECT_EQ(session.clock.sinceStart, 5min);
+  EXPECT_EQ(session.last, std::nullopt);
+}
+
 }  // namespace
 }  // namespace kb

@@ -1,9 +1,11 @@
 // The graphics renderer; what it sends is listed with the rest in
 // console/terminal/sequences.h.
 //
-// A sixel image adds the pixels set since the last one on top of it, at the
-// same place and size, so each frame carries only the new pixels; a bitmap
-// that lost pixels (a clear) is erased and sent again whole.
+// A sixel image carries the whole bitmap, at the same place and size as the
+// last one: some terminals (xterm) lay an image over the earlier ones, others
+// (mlterm) keep only the newest picture in the cells it covers, and a whole
+// image shows the same on both. A bitmap that lost pixels (a clear) is
+// erased first.
 #include "console/graphics/graphics_renderer.h"
 
 #include <algorithm>
@@ -258,24 +260,22 @@ void GraphicsRenderer::render(const GraphicsScreen& screen) {
 
 void GraphicsRenderer::renderSixel(const GraphicsScreen& screen, std::string& out) {
   const GraphicsScreen::Pixels& pixels = screen.pixels();
-  GraphicsScreen::Pixels added{};
-  bool adds = false;
   bool removes = false;
+  bool any = false;
   for (std::size_t word = 0; word < pixels.size(); ++word) {
-    added[word] = pixels[word] & ~shownPixels_[word];
-    adds = adds || added[word] != 0;
     removes = removes || (shownPixels_[word] & ~pixels[word]) != 0;
+    any = any || pixels[word] != 0;
   }
-  if (removes) {
-    // Transparent pixels cannot take a pixel away: start again from black.
-    eraseDisplay(out);
-    added = pixels;
-    adds = true;
-  }
-  if (!adds) return;
-  out += "\x1b[H";
-  out += sixelImage(added, sixelSize_);
+  if (pixels == shownPixels_) return;
+  // Transparent pixels cannot take a pixel away: start again from black.
+  if (removes) eraseDisplay(out);
   shownPixels_ = pixels;
+  if (!any) return;
+  // The whole bitmap every time: a terminal that keeps sixel images as
+  // pictures in the cells they cover (mlterm) shows only the newest image
+  // there, so an image of the new pixels alone would wipe the earlier ones.
+  out += "\x1b[H";
+  out += sixelImage(pixels, sixelSize_);
   // Where a terminal leaves the cursor after an image differs.
   cursor_.reset();
 }

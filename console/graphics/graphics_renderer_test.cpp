@@ -24,9 +24,14 @@ using testing::DrawingBound;
 using testing::FakeTerminal;
 
 // Plays what a renderer sent onto a bitmap the way a sixel terminal does:
-// ESC [ 2 J erases, and an image sets its pixels over what is there.
+// ESC [ 2 J erases, and an image sets its pixels over what is there (xterm)
+// or, in a terminal that keeps an image as the picture of the cells it
+// covers, in place of what was there (mlterm).
 class SixelCanvas {
  public:
+  enum class Images { layered, replacing };
+  explicit SixelCanvas(Images images = Images::layered) : images_(images) {}
+
   void feed(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
       if (bytes.substr(at, 4) == "\x1b[2J") {
@@ -48,6 +53,8 @@ class SixelCanvas {
   void image(std::string_view body) {
     const std::size_t q = body.find('q');
     ASSERT_NE(q, std::string_view::npos);
+    // Every image here starts at the top left and covers the whole bitmap.
+    if (images_ == Images::replacing) canvas.clear();
     // Square pixels, and the pixels not drawn left as they are.
     ASSERT_EQ(body.substr(0, q), "9;1");
     int x = 0;
@@ -93,6 +100,8 @@ class SixelCanvas {
       }
     }
   }
+
+  Images images_;
 };
 
 // Circles as the demo draws them, plus a pixel in each corner, a full row
@@ -208,47 +217,56 @@ TEST(GraphicsRendererTest, ASixelImageDecodesBackToTheBitmap) {
   EXPECT_EQ(empty.canvas.version(), 0U);
 }
 
-TEST(GraphicsRendererTest, SixelFramesCarryOnlyNewPixels) {
-  FakeTerminal terminal;
-  GraphicsRenderer renderer(terminal);
-  GraphicsScreen screen;
-  SixelCanvas shown;
-  const auto frame = [&] {
-    terminal.clearWritten();
-    renderer.render(screen);
-    shown.feed(terminal.written());
-    return terminal.written();
-  };
-  renderer.begin(GraphicsForm::sixel);
-  const std::string first = frame();
-  EXPECT_EQ(first.find("\x1b[?25l"), 0U);
-  EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+// Every frame shows the bitmap as it is, on a terminal that lays each image
+// over the earlier ones and on one that keeps only the newest.
+TEST(GraphicsRendererTest, SixelFramesShowTheBitmapWhetherImagesLayerOrReplaceEachOther) {
+  for (const auto images : {SixelCanvas::Images::layered, SixelCanvas::Images::replacing}) {
+    SCOPED_TRACE(images == SixelCanvas::Images::layered ? "layered" : "replacing");
+    FakeTerminal terminal;
+    GraphicsRenderer renderer(terminal);
+    GraphicsScreen screen;
+    SixelCanvas shown(images);
+    const auto frame = [&] {
+      terminal.clearWritten();
+      renderer.render(screen);
+      shown.feed(terminal.written());
+      return terminal.written();
+    };
+    renderer.begin(GraphicsForm::sixel);
+    const std::string first = frame();
+    EXPECT_EQ(first.find("\x1b[?25l"), 0U);
+    EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(first.find("\x1bP"), std::string::npos);  // nothing to draw yet
 
-  screen.drawCircle(320, 100, 40);
-  const std::string withCircle = frame();
-  EXPECT_EQ(withCircle.find("\x1b[H\x1bP"), 0U);
-  EXPECT_EQ(shown.canvas.pixels(), screen.pixels());
+    screen.drawCircle(320, 100, 40);
+    const std::string withCircle = frame();
+    EXPECT_EQ(withCircle.find("\x1b[H\x1bP"), 0U);
+    EXPECT_EQ(shown.canvas.pixels(), screen.pixels());
 
-  EXPECT_EQ(frame(), "");  // nothing changed, nothing sent
+    EXPECT_EQ(frame(), "");  // nothing changed, nothing sent
 
-  screen.drawCircle(320, 100, 80);
-  const std::string added = frame();
-  EXPECT_EQ(shown.canvas.pixels(), screen.pixels());
-  EXPECT_LT(added.size(), sixelImage(screen.pixels()).size());
-  EXPECT_EQ(added.find("\x1b[2J"), std::string::npos);
+    screen.drawCircle(320, 100, 80);
+    const std::string added = frame();
+    EXPECT_EQ(shown.canvas.pixels(), screen.pixels());
+    EXPECT_EQ(added.find("\x1b[2J"), std::string::npos);
 
-  // Pixels taken away can only be shown by starting again.
-  screen.clear();
-  screen.drawCircle(100, 100, 20);
-  const std::string afterClear = frame();
-  EXPECT_NE(afterClear.find("\x1b[2J"), std::string::npos);
-  EXPECT_EQ(shown.canvas.pixels(), screen.pixels());
+    // Pixels taken away can only be shown by starting again.
+    screen.clear();
+    screen.drawCircle(100, 100, 20);
+    const std::string afterClear = frame();
+    EXPECT_NE(afterClear.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(shown.canvas.pixels(), screen.pixels());
+    screen.clear();
+    EXPECT_EQ(frame().find("\x1bP"), std::string::npos);
+    EXPECT_EQ(shown.canvas.pixels(), screen.pixels());
 
-  // A new size repaints everything.
-  terminal.resize({100, 40});
-  renderer.resized();
-  EXPECT_NE(frame().find("\x1b[2J"), std::string::npos);
-  EXPECT_EQ(shown.canvas.pixels(), screen.pixels());
+    // A new size repaints everything.
+    screen.drawCircle(320, 100, 60);
+    terminal.resize({100, 40});
+    renderer.resized();
+    EXPECT_NE(frame().find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(shown.canvas.pixels(), screen.pixels());
+  }
 }
 
 // Each case is one cell's 8x8 pixels, top row first.

@@ -395,6 +395,11 @@ std::string tooSmallMessage(TerminalSize size, BackgroundErase erase) {
     // terminal's own colours.
     if (!bce) out.append(static_cast<std::size_t>(size.columns) - line.size(), ' ');
   }
+  if (!bce && rows > 0 && !lines.empty()) {
+    const int lastRow = std::min(rows, static_cast<int>(lines.size()));
+    const int length = static_cast<int>(lines[static_cast<std::size_t>(lastRow - 1)].size());
+    out += cursorPosition(lastRow, std::min(length + 1, size.columns));
+  }
   return out;
 }
 
@@ -412,6 +417,8 @@ void Renderer::resized() {
   size_ = terminal_.size();
   shownKnown_ = false;
   tooSmallShown_ = false;
+  // The repaint clears whatever the notice was on.
+  noticeRow_.reset();
 }
 
 void Renderer::render(const ScreenModel& model) {
@@ -469,21 +476,83 @@ void Renderer::render(const ScreenModel& model) {
   if (!best->bytes().empty()) terminal_.write(best->bytes());
 }
 
-void Renderer::showBottomLine(std::string_view text) {
-  std::string out = "\x1b" "7\x1b[25;1H\x1b[0;1;33;40m";
-  out += text;
-  // The rest of the row is erased where the erase paints it black, and
-  // printed over with blanks where it would not.
-  if (erase_ == BackgroundErase::currentColour) {
+namespace {
+
+constexpr std::uint8_t noticeColour = 14;  // bright yellow
+// ESC 7 and ESC 8 (the escape written in octal, so that the digit after it
+// stays a character of its own).
+constexpr std::string_view saveCursor = "\0337";
+constexpr std::string_view restoreCursor = "\0338";
+
+// The notice's row from its first column: the text, then the rest of the row
+// erased where the erase paints it black, printed over with blanks where it
+// would not.
+void appendNoticeRow(std::string& out, int row, std::string_view text, int width, BackgroundErase erase) {
+  out += "\x1b[";
+  appendNumber(out, row);
+  out += ";1H";
+  if (!text.empty()) {
+    out += "\x1b[0;1;33;40m";
+    out += text;
+  }
+  if (erase == BackgroundErase::currentColour) {
     out += "\x1b[K";
   } else {
-    out.append(static_cast<std::size_t>(columns) - std::min(text.size(), static_cast<std::size_t>(columns)), ' ');
+    out.append(static_cast<std::size_t>(width) - text.size(), ' ');
   }
-  out += "\x1b" "8";
+}
+
+}  // namespace
+
+void Renderer::showNotice(const ScreenModel& model, std::string_view text) {
+  int row = textRows + 1;
+  int width = columns;
+  if (size_ && !fits()) {
+    row = size_->rows;
+    width = size_->columns;
+  } else if (size_ && size_->rows == textRows) {
+    // A row of the picture has to give way; the one furthest from the line
+    // being typed, whose cursor would otherwise be hidden.
+    row = model.cursorRow() == textRows ? 1 : textRows;
+  }
+  text = text.substr(0, static_cast<std::size_t>(width));
+  std::string out(saveCursor);
+  appendNoticeRow(out, row, text, width, erase_);
+  out += restoreCursor;
+  terminal_.write(out);
+  noticeRow_ = row;
+  noticeText_ = text;
+}
+
+void Renderer::removeNotice() {
+  if (!noticeRow_) return;
+  const int row = *noticeRow_;
+  noticeRow_.reset();
+  if (fits() && row <= textRows) {
+    // The frames in between drew the row's cells that changed over the
+    // notice; the rest still show it, which the next frame puts right.
+    // Any cell is either the notice's or the model's, so redrawing it as
+    // if it were the notice's is never wrong.
+    for (int column = 1; column <= columns; ++column) {
+      const auto at = static_cast<std::size_t>(column - 1);
+      shown_.cells[static_cast<std::size_t>((row - 1) * columns) + at] =
+          at < noticeText_.size() ? Cell{static_cast<std::uint8_t>(noticeText_[at]), noticeColour} : blank;
+    }
+    return;
+  }
+  // Outside the picture nothing draws the row again: it is erased in black,
+  // the colour the renderer last set (every game colour is on black) or,
+  // before any, black itself.
+  std::string out(saveCursor);
+  if (!shown_.colour) out += "\x1b[0;40m";
+  appendNoticeRow(out, row, {}, size_ && !fits() ? size_->columns : columns, erase_);
+  out += restoreCursor;
   terminal_.write(out);
 }
 
 void Renderer::finish(const ScreenModel& model) {
+  // The shell must not come back with the notice still on the terminal.
+  removeNotice();
   render(model);
   std::string out(endOfGameReset);
   if (fits()) {

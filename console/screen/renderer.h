@@ -41,11 +41,18 @@ class Renderer {
   // modes are reset and the cursor is left at the start of the line below the
   // cursor's line (or on it, when the cursor is in column 1).
   void finish(const ScreenModel& model);
-  // A line of ASCII text on the terminal's row 25, outside the game's
-  // picture, with the cursor and colour saved and restored around it, so
-  // that a line being typed goes on where it was. A 24-row terminal shows it
-  // on row 24 until the next repaint, which resized() asks for.
-  void showBottomLine(std::string_view text);
+  // A line of ASCII text in bright yellow on a row of its own, with the
+  // cursor and colour saved and restored around it, so that a line being
+  // typed goes on where it was: row 25, outside the game's picture, where the
+  // terminal has it (or where its size is unknown); on a 24-row terminal the
+  // bottom row, or the top one when the model's cursor is on the bottom row,
+  // so that the line being typed stays in sight; below a too-small message,
+  // the terminal's last row.
+  void showNotice(const ScreenModel& model, std::string_view text);
+  // Takes the notice away: a row outside the game's picture is erased at
+  // once, a row of the picture is drawn again by the next render, that row
+  // alone. The last frame does this itself.
+  void removeNotice();
 
  private:
   bool fits() const;
@@ -57,6 +64,8 @@ class Renderer {
   TerminalPicture shown_;
   bool shownKnown_ = false;     // false: repaint from a cleared terminal
   bool tooSmallShown_ = false;  // the too-small message is on the terminal
+  std::optional<int> noticeRow_;  // the row the notice shows on, if it does
+  std::string noticeText_;
   std::optional<TerminalSize> size_;
   std::uint64_t clears_ = 0;
   std::uint64_t scrolls_ = 0;

@@ -37,12 +37,22 @@
 //                            a notice in bright yellow on row 25 (the idle
 //                            warning), the cursor and colour saved before it
 //                            and restored after; blanks to column 80 in place
-//                            of ESC [ K on a terminal whose erase is not black
+//                            of ESC [ K on a terminal whose erase is not black.
+//                            On a 24-row terminal the row is 24, or 1 while
+//                            the cursor is on row 24; below a too-small
+//                            message, the terminal's last.
+//   ESC 7 ESC [ 25 ; 1 H ESC [ K ESC 8
+//                            the notice taken away from a row outside the
+//                            game's picture (blanks in place of ESC [ K as
+//                            above); on a row of the picture the next frame
+//                            draws that row's cells again instead
 //
 // and the glyphs themselves: UTF-8 in UTF-8 mode, CP437 bytes in CP437 mode.
 // A terminal too small for the game gets ESC [ 0 ; 37 ; 40 m, ESC [ ? 7 l and
 // ESC [ 2 J, then a request for a larger one wrapped at its blanks to the
-// terminal's width, each row placed with ESC [ r H.
+// terminal's width, each row placed with ESC [ r H; where every row is
+// painted (no bce, below) ESC [ r ; c H then puts the cursor after the last
+// word, where it stands after the message on any other terminal.
 //
 // A terminal whose erase does not paint the current background (no "bce" in
 // its terminfo entry) gets no erase but the ESC [ 2 J that starts a repaint

@@ -1,7 +1,7 @@
 // A small terminal emulator for tests: it understands the ANSI subset the
 // renderer sends (SGR, CUP, CUU, CUD, CUF, CUB, BS, CR, LF in a scroll region,
-// ED, EL, DECSTBM, DECAWM, and xterm's Alt-sends-Esc modes 1036 and 1039 with
-// their save and restore) and keeps glyphs and colours, so a test can check
+// ED, EL, DECSTBM, DECAWM, DECSC and DECRC, and xterm's Alt-sends-Esc modes
+// 1036 and 1039 with their save and restore) and keeps glyphs and colours, so a test can check
 // that what reaches the terminal shows exactly what the console's model holds.
 #pragma once
 
@@ -143,6 +143,21 @@ class AnsiScreen {
   }
 
   std::size_t escape(std::string_view bytes, std::size_t i) {
+    // ESC 7 and ESC 8: the cursor and the colour saved and restored.
+    if (i + 1 < bytes.size() && bytes[i + 1] == '7') {
+      saved_ = Saved{row_, column_, foreground_, bold_, blinking_, background_};
+      return i + 2;
+    }
+    if (i + 1 < bytes.size() && bytes[i + 1] == '8') {
+      row_ = saved_.row;
+      column_ = saved_.column;
+      foreground_ = saved_.foreground;
+      bold_ = saved_.bold;
+      blinking_ = saved_.blinking;
+      background_ = saved_.background;
+      colour_ = foreground_ | (bold_ ? 8 : 0) | (blinking_ ? 16 : 0);
+      return i + 2;
+    }
     // ESC [ params final
     std::size_t j = i + 2;
     std::string params;
@@ -172,8 +187,9 @@ class AnsiScreen {
         for (int k = number(0, 1); k > 0; --k) put(*repeatable_);
         break;
       case 'H':
-        row_ = number(0, 1);
-        column_ = number(1, 1);
+        // A position beyond the display stops at its edge.
+        row_ = std::min(number(0, 1), rows_);
+        column_ = std::min(number(1, 1), columns_);
         break;
       case 'A':
         row_ = std::max(top_, row_ - number(0, 1));
@@ -292,6 +308,15 @@ class AnsiScreen {
   // follows it repeats.
   std::optional<char32_t> lastGlyph_;
   std::optional<char32_t> repeatable_;
+  struct Saved {
+    int row = 1;
+    int column = 1;
+    int foreground = 7;
+    bool bold = false;
+    bool blinking = false;
+    Background background = Background::terminalDefault;
+  };
+  Saved saved_;
 };
 
 }  // namespace kb::testing
