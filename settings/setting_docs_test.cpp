@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "settings/setting_table.h"
+#include "settings/settings_file.h"
 
 namespace kb {
 namespace {
@@ -129,14 +130,10 @@ std::map<std::string, std::string> unitEnvironment(std::string text) {
 
 TEST(SettingDocs, TheGuidesTablesGiveTheDoorsAndTheUnitsDefaults) {
   const std::string guide = sourceText("doc/sysop-guide.md");
-  // The door script's defaults: its lines : "${NAME:=value}".
+  // The door's defaults are a settings file of their own, read as the game reads it.
   std::map<std::string, std::string> door;
-  std::istringstream script(sourceText("doc/examples/knuckleboondock-door.in"));
-  for (std::string line; std::getline(script, line);) {
-    if (!line.starts_with(": \"${") || line.find(":=") == std::string::npos) continue;
-    const std::size_t name = 5, assign = line.find(":=");
-    door[line.substr(name, assign - name)] = line.substr(assign + 2, line.find('}') - assign - 2);
-  }
+  for (const auto& [name, value] : assignmentsOf(sourceText("doc/examples/knuckleboondock-door.settings")))
+    door[name] = value;
   EXPECT_FALSE(door.empty());
   for (const SettingDescription& setting : settingTable()) {
     if (setting.owner != SettingOwner::game) continue;

@@ -33,6 +33,13 @@ constexpr SettingDescription table[] = {
      "0", "no limit (unset, empty or 0)",
      "      Ends the game when no key comes for that many minutes, with a\n"
      "      warning one minute before; the end is that of a dropped caller.\n"},
+    {"KNUCKLEBOONDOCK_SETTINGS_FILE", SettingOwner::both, SettingKind::files, "FILE:FILE...", {}, std::nullopt, "",
+     "none",
+     "      Files of settings, one NAME=value a line with the quotes, escapes,\n"
+     "      comments and continued lines of a systemd EnvironmentFile; only\n"
+     "      KNUCKLEBOONDOCK_* names are taken from them, nothing is expanded.\n"
+     "      A setting in the environment wins over the files, an earlier file\n"
+     "      over a later one; a file that does not exist is passed over.\n"},
     {"KNUCKLEBOONDOCK_WEB_ADDRESS", SettingOwner::webFront, SettingKind::address, "ADDRESS", {}, std::nullopt,
      "127.0.0.1", "",
      "      The IPv4 or IPv6 address it listens on; 0.0.0.0 or :: for every\n"

@@ -77,6 +77,8 @@ TEST(SettingTable, ABadValueIsQuotedWholeOnlyWhenItIsShort) {
 
 TEST(SettingTable, GamesAreHandedOnlyTheGamesOwnSettings) {
   EXPECT_TRUE(isSettingOf(SettingOwner::game, "KNUCKLEBOONDOCK_MAGIC_PHRASE"));
+  EXPECT_TRUE(isSettingOf(SettingOwner::game, "KNUCKLEBOONDOCK_SETTINGS_FILE"));
+  EXPECT_TRUE(isSettingOf(SettingOwner::webFront, "KNUCKLEBOONDOCK_SETTINGS_FILE"));
   EXPECT_FALSE(isSettingOf(SettingOwner::game, "KNUCKLEBOONDOCK_WEB_PORT"));
   EXPECT_FALSE(isSettingOf(SettingOwner::webFront, "KNUCKLEBOONDOCK_CHARSET"));
   EXPECT_FALSE(isSettingOf(SettingOwner::game, "KNUCKLEBOONDOCK_CHARSETX"));

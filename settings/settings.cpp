@@ -15,6 +15,7 @@
 #include "console/input/item_parser.h"
 #include "console/input/key_decoder.h"
 #include "console/input/line_editor.h"
+#include "settings/settings_file.h"
 
 namespace kb {
 
@@ -190,7 +191,7 @@ Settings readSettings(const SettingLookup& lookup) {
 }
 
 Settings settingsFromEnvironment() {
-  return readSettings([](const char* name) { return std::getenv(name); });
+  return readSettings(withSettingsFiles([](const char* name) { return std::getenv(name); }));
 }
 
 std::string_view helpText() {

@@ -51,7 +51,8 @@ inline constexpr std::chrono::minutes longestIdleLimit{24 * 60};
 // naming the setting; the program then exits with 2.
 Settings readSettings(const SettingLookup& lookup);
 
-// readSettings from the process's environment.
+// readSettings from the process's environment, with the settings files it
+// names behind it.
 Settings settingsFromEnvironment();
 
 // A whole number in decimal digits and nothing else, within `range`;

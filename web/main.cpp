@@ -20,6 +20,7 @@
 #include "console/terminal/posix_terminal.h"
 #include "settings/setting_table.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "web/bridge.h"
 #include "web/web_settings.h"
 
@@ -52,7 +53,9 @@ void raiseFileLimit() {
 }
 
 // The games' whole environment: the game's own settings from this program's
-// environment and what a terminal program needs, nothing else of the bridge's (none of its own settings, no secrets
+// environment (the settings files they name the games read themselves, so
+// that the magic phrase sits in no environment) and what a terminal program
+// needs, nothing else of the bridge's (none of its own settings, no secrets
 // of the SysOp's shell, no library paths).
 std::vector<std::string> gameEnvironment(const kb::SettingLookup& settings) {
   std::vector<std::string> environment;
@@ -118,10 +121,11 @@ int main(int argc, char** argv) {
   // here, once, as a game will read them from it, so that a bad one stops
   // the bridge instead of every game at its start.
   try {
-    const kb::SettingLookup settings = [](const char* name) { return std::getenv(name); };
+    const kb::SettingLookup settings = kb::withSettingsFiles([](const char* name) { return std::getenv(name); });
     options = kb::web::webOptions(settings);
     environment = gameEnvironment(settings);
-    gameSettings = kb::readSettings([&environment](const char* name) { return lookUp(environment, name); });
+    gameSettings = kb::readSettings(
+        kb::withSettingsFiles([&environment](const char* name) { return lookUp(environment, name); }));
   } catch (const kb::SettingError& bad) {
     std::fprintf(stderr, "knuckleboondock-web: %s\n", bad.message.c_str());
     return 2;
