@@ -63,10 +63,11 @@ class SettingsFileRoutes : public InTemporaryDirectory {
 
   // The door script as installed, with this directory as the game's, this
   // test's file as the SysOp's, and `game` as the game.
-  fs::path door(const std::string& game) {
+  fs::path door(const std::string& game, const fs::path& games = {}) {
     std::string script = fileText(fs::path(KB_SOURCE_DIR) / "doc/examples/knuckleboondock-door.in");
     const fs::path door = directory() / "door";
-    const std::pair<std::string, std::string> fills[] = {{"@KB_DIRECTORY@", quoted(directory().string())},
+    const fs::path where = games.empty() ? directory() : games;
+    const std::pair<std::string, std::string> fills[] = {{"@KB_DIRECTORY@", quoted(where.string())},
                                                          {"@KB_DOOR@", door.string()},
                                                          {"@KB_GAME@", game},
                                                          {"/etc/default/knuckleboondock", settings_.string()}};
@@ -138,6 +139,37 @@ TEST_F(SettingsFileRoutes, TheRealGameTakesAPhraseOfTheFileByItsOwnRules) {
     if (status == 2) {
       EXPECT_NE(ran.output.find(phrase), std::string::npos) << ran.output;
     }
+  }
+}
+
+TEST_F(SettingsFileRoutes, TheDoorScriptNamesTheFixWhenItCannotEnterTheDirectory) {
+  struct Refusal {
+    const char* what;
+    fs::perms perms;  // of the game's directory; none: it is missing
+    std::string fix;
+  };
+  const std::string user = shell("id -un").output.substr(0, shell("id -un").output.find('\n'));
+  const fs::path games = directory() / "games";
+  std::vector<Refusal> refusals{{"missing", fs::perms::none,
+                           "is missing: make it as root with " + directory().string() + "/knuckleboondock-account"}};
+  // Root enters any directory: the group's fix is for a BBS's own user.
+  if (::geteuid() != 0) {
+    refusals.push_back({"not the user's group's", fs::perms::owner_read,
+                     user + " may not enter " + games.string() + ": add it to the group knuckleboondock (as root: adduser " +
+                         user + " knuckleboondock)"});
+  }
+  for (const Refusal& test : refusals) {
+    SCOPED_TRACE(test.what);
+    fs::remove_all(games);
+    if (test.perms != fs::perms::none) {
+      fs::create_directory(games);
+      fs::permissions(games, test.perms);
+    }
+    const Result ran = shell(quoted(door(KB_BINARY, games).string()) + " </dev/null 2>&1; echo \"status $?\"");
+    if (test.perms != fs::perms::none) fs::permissions(games, fs::perms::owner_all);
+    EXPECT_NE(ran.output.find("knuckleboondock-door: "), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find(test.fix), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("status 1"), std::string::npos) << ran.output;
   }
 }
 
