@@ -42,8 +42,7 @@ std::vector<std::string> rowOf(const std::string& text, const std::string& headi
 
 // What every paper must say of a setting's values: each choice, and the
 // range as "LOW to HIGH".
-::testing::AssertionResult namesTheValues(const SettingDescription& setting, const std::string& text,
-                                          bool backticks) {
+::testing::AssertionResult namesTheValues(const SettingDescription& setting, const std::string& text, bool backticks) {
   for (const std::string_view choice : setting.choices) {
     const std::string written = backticks ? "`" + std::string(choice) + "`" : std::string(choice);
     if (text.find(written) == std::string::npos)
@@ -147,7 +146,8 @@ TEST(SettingDocs, TheGuidesTablesGiveTheDoorsAndTheUnitsDefaults) {
   }
   for (const auto& [name, value] : door) EXPECT_TRUE(isSettingOf(SettingOwner::game, name)) << name;
 
-  const std::map<std::string, std::string> unit = unitEnvironment(sourceText("doc/examples/knuckleboondock-web.service.in"));
+  const std::map<std::string, std::string> unit =
+      unitEnvironment(sourceText("doc/examples/knuckleboondock-web.service.in"));
   const std::string web = guide.substr(guide.find("## In a web browser"));
   for (const SettingDescription& setting : settingTable()) {
     if (setting.owner != SettingOwner::webFront) continue;

@@ -15,61 +15,128 @@ constexpr std::array<std::string_view, 2> charsets{"utf8", "cp437"};
 constexpr std::array<std::string_view, 2> graphicsForms{"sixel", "text"};
 
 constexpr SettingDescription table[] = {
-    {"KNUCKLEBOONDOCK_CHARSET", SettingOwner::game, SettingKind::choice, {}, charsets, std::nullopt, "",
-     "utf8 when the locale's character set is UTF-8, else cp437",
-     "      utf8: code page 437 glyphs sent as UTF-8, typing read as UTF-8.\n"
-     "      cp437: raw code page 437 bytes both ways, for a BBS that translates\n"
-     "      for its callers or a terminal that speaks code page 437.\n"},
-    {"KNUCKLEBOONDOCK_MAGIC_PHRASE", SettingOwner::game, SettingKind::phrase, "TEXT", {}, std::nullopt, "",
-     "the game's own phrase (see the manual)",
-     "      The phrase that escapes death, in UTF-8, compared exactly: 1 to 255\n"
-     "      characters of code page 437, no control character, no comma, no\n"
-     "      blank at either end, no double quote in front. Never shown.\n"},
-    {"KNUCKLEBOONDOCK_GRAPHICS", SettingOwner::game, SettingKind::choice, {}, graphicsForms, std::nullopt, "",
-     "ask the terminal, and use sixels where it lists them",
-     "      How the graphics demo is shown: sixel graphics, or a picture drawn\n"
-     "      in characters (braille in utf8, block characters in cp437).\n"},
-    {"KNUCKLEBOONDOCK_IDLE_MINUTES", SettingOwner::game, SettingKind::wholeNumber, {}, {}, SettingRange{shortestIdleLimit.count(), longestIdleLimit.count()},
-     "0", "no limit (unset, empty or 0)",
-     "      Ends the game when no key comes for that many minutes, with a\n"
-     "      warning one minute before; the end is that of a dropped caller.\n"},
-    {"KNUCKLEBOONDOCK_SETTINGS_FILE", SettingOwner::both, SettingKind::files, "FILE:FILE...", {}, std::nullopt, "",
-     "none",
-     "      Files of settings, one NAME=value a line with the quotes, escapes,\n"
-     "      comments and continued lines of a systemd EnvironmentFile; only\n"
-     "      KNUCKLEBOONDOCK_* names are taken from them, nothing is expanded.\n"
-     "      A setting in the environment wins over the files, an earlier file\n"
-     "      over a later one; a file that does not exist is passed over.\n"},
-    {"KNUCKLEBOONDOCK_WEB_ADDRESS", SettingOwner::webFront, SettingKind::address, "ADDRESS", {}, std::nullopt,
-     "127.0.0.1", "",
-     "      The IPv4 or IPv6 address it listens on; 0.0.0.0 or :: for every\n"
-     "      address.\n"},
-    {"KNUCKLEBOONDOCK_WEB_PORT", SettingOwner::webFront, SettingKind::wholeNumber, {}, {}, SettingRange{0, 65535},
-     "8080", "",
-     "      Its TCP port; 0 takes any free port (the printed address says which).\n"},
-    {"KNUCKLEBOONDOCK_WEB_GAMES", SettingOwner::webFront, SettingKind::wholeNumber, {}, {}, SettingRange{1, 1000},
-     "8", "", "      Games at once.\n"},
-    {"KNUCKLEBOONDOCK_WEB_QUEUE", SettingOwner::webFront, SettingKind::wholeNumber, {}, {}, SettingRange{0, 10000},
-     "100", "",
-     "      Pages that may wait for a game at once; one past it is asked to come\n"
-     "      back later.\n"},
-    {"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", SettingOwner::webFront, SettingKind::wholeNumber, {}, {},
-     SettingRange{1, 1000}, "3", "",
-     "      Games, and pages waiting for one, at once from one caller's address\n"
-     "      (an IPv6 caller's /64 network).\n"},
-    {"KNUCKLEBOONDOCK_WEB_HOSTS", SettingOwner::webFront, SettingKind::hostList, "NAME,NAME...", {}, std::nullopt, "",
-     "none",
-     "      Host names it answers to besides IP addresses and localhost, with\n"
-     "      any port: the public name behind a reverse proxy. A request for any\n"
-     "      other name gets 403.\n"},
-    {"KNUCKLEBOONDOCK_WEB_PROXIES", SettingOwner::webFront, SettingKind::addressList, "ADDRESS,ADDRESS...", {},
-     std::nullopt, "", "none",
-     "      Reverse proxies whose X-Forwarded-For header is believed for the\n"
-     "      caller's address.\n"},
-    {"KNUCKLEBOONDOCK_WEB_DIRECTORY", SettingOwner::webFront, SettingKind::directory, "DIRECTORY", {}, std::nullopt,
-     "", "the working directory",
-     "      The existing, writable directory every game runs in and appends its\n"
-     "      NAME.DAT to.\n"},
+    {
+        .name = "KNUCKLEBOONDOCK_CHARSET",
+        .owner = SettingOwner::game,
+        .kind = SettingKind::choice,
+        .choices = charsets,
+        .defaultText = "utf8 when the locale's character set is UTF-8, else cp437",
+        .help = "      utf8: code page 437 glyphs sent as UTF-8, typing read as UTF-8.\n"
+                "      cp437: raw code page 437 bytes both ways, for a BBS that translates\n"
+                "      for its callers or a terminal that speaks code page 437.\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_MAGIC_PHRASE",
+        .owner = SettingOwner::game,
+        .kind = SettingKind::phrase,
+        .form = "TEXT",
+        .defaultText = "the game's own phrase (see the manual)",
+        .help = "      The phrase that escapes death, in UTF-8, compared exactly: 1 to 255\n"
+                "      characters of code page 437, no control character, no comma, no\n"
+                "      blank at either end, no double quote in front. Never shown.\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_GRAPHICS",
+        .owner = SettingOwner::game,
+        .kind = SettingKind::choice,
+        .choices = graphicsForms,
+        .defaultText = "ask the terminal, and use sixels where it lists them",
+        .help = "      How the graphics demo is shown: sixel graphics, or a picture drawn\n"
+                "      in characters (braille in utf8, block characters in cp437).\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_IDLE_MINUTES",
+        .owner = SettingOwner::game,
+        .kind = SettingKind::wholeNumber,
+        .range = SettingRange{shortestIdleLimit.count(), longestIdleLimit.count()},
+        .defaultValue = "0",
+        .defaultText = "no limit (unset, empty or 0)",
+        .help = "      Ends the game when no key comes for that many minutes, with a\n"
+                "      warning one minute before; the end is that of a dropped caller.\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_SETTINGS_FILE",
+        .owner = SettingOwner::both,
+        .kind = SettingKind::files,
+        .form = "FILE:FILE...",
+        .defaultText = "none",
+        .help = "      Files of settings, one NAME=value a line with the quotes, escapes,\n"
+                "      comments and continued lines of a systemd EnvironmentFile; only\n"
+                "      KNUCKLEBOONDOCK_* names are taken from them, nothing is expanded.\n"
+                "      A setting in the environment wins over the files, an earlier file\n"
+                "      over a later one; a file that does not exist is passed over.\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_WEB_ADDRESS",
+        .owner = SettingOwner::webFront,
+        .kind = SettingKind::address,
+        .form = "ADDRESS",
+        .defaultValue = "127.0.0.1",
+        .help = "      The IPv4 or IPv6 address it listens on; 0.0.0.0 or :: for every\n"
+                "      address.\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_WEB_PORT",
+        .owner = SettingOwner::webFront,
+        .kind = SettingKind::wholeNumber,
+        .range = SettingRange{0, 65535},
+        .defaultValue = "8080",
+        .help = "      Its TCP port; 0 takes any free port (the printed address says which).\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_WEB_GAMES",
+        .owner = SettingOwner::webFront,
+        .kind = SettingKind::wholeNumber,
+        .range = SettingRange{1, 1000},
+        .defaultValue = "8",
+        .help = "      Games at once.\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_WEB_QUEUE",
+        .owner = SettingOwner::webFront,
+        .kind = SettingKind::wholeNumber,
+        .range = SettingRange{0, 10000},
+        .defaultValue = "100",
+        .help = "      Pages that may wait for a game at once; one past it is asked to come\n"
+                "      back later.\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS",
+        .owner = SettingOwner::webFront,
+        .kind = SettingKind::wholeNumber,
+        .range = SettingRange{1, 1000},
+        .defaultValue = "3",
+        .help = "      Games, and pages waiting for one, at once from one caller's address\n"
+                "      (an IPv6 caller's /64 network).\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_WEB_HOSTS",
+        .owner = SettingOwner::webFront,
+        .kind = SettingKind::hostList,
+        .form = "NAME,NAME...",
+        .defaultText = "none",
+        .help = "      Host names it answers to besides IP addresses and localhost, with\n"
+                "      any port: the public name behind a reverse proxy. A request for any\n"
+                "      other name gets 403.\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_WEB_PROXIES",
+        .owner = SettingOwner::webFront,
+        .kind = SettingKind::addressList,
+        .form = "ADDRESS,ADDRESS...",
+        .defaultText = "none",
+        .help = "      Reverse proxies whose X-Forwarded-For header is believed for the\n"
+                "      caller's address.\n",
+    },
+    {
+        .name = "KNUCKLEBOONDOCK_WEB_DIRECTORY",
+        .owner = SettingOwner::webFront,
+        .kind = SettingKind::directory,
+        .form = "DIRECTORY",
+        .defaultText = "the working directory",
+        .help = "      The existing, writable directory every game runs in and appends its\n"
+                "      NAME.DAT to.\n",
+    },
 };
 
 // What --help shows after "NAME=".

@@ -39,18 +39,18 @@ struct SettingDescription {
   SettingKind kind;
   // What --help shows after "NAME=": the choices, the range or a word for
   // the value ("TEXT", "ADDRESS").
-  std::string_view form;
+  std::string_view form = {};
   // The values a choice accepts.
-  std::span<const std::string_view> choices;
+  std::span<const std::string_view> choices = {};
   // The range of a whole number.
-  std::optional<SettingRange> range;
+  std::optional<SettingRange> range = std::nullopt;
   // The default as a value of the setting would write it; empty where the
   // default is no value (the locale, the terminal, none).
-  std::string_view defaultValue;
+  std::string_view defaultValue = {};
   // --help's words for the default where a value alone does not say it.
-  std::string_view defaultText;
+  std::string_view defaultText = {};
   // --help's paragraph under "NAME=form", each line indented by six blanks.
-  std::string_view help;
+  std::string_view help = {};
 };
 
 // Every setting, in the order --help lists them.

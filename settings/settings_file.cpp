@@ -153,8 +153,7 @@ std::vector<std::pair<std::string, std::string>> assignmentsOf(std::string_view 
     }
   }
   // The last line needs no line end.
-  if (place != Place::beforeName && place != Place::name && place != Place::comment &&
-      place != Place::commentEscape) {
+  if (place != Place::beforeName && place != Place::name && place != Place::comment && place != Place::commentEscape) {
     finish();
   }
   return assignments;

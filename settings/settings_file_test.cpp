@@ -68,9 +68,9 @@ TEST(SettingsFile, ReadsAssignmentsAsTheServiceManagerDoes) {
 class SettingsFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("settings-files-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory_ =
+        std::filesystem::temp_directory_path() / ("settings-files-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory_);
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
@@ -109,11 +109,11 @@ TEST_F(SettingsFiles, TheEnvironmentWinsThenTheFirstFileThatGivesAValue) {
       {"KNUCKLEBOONDOCK_IDLE_MINUTES", "20"},
       {"KNUCKLEBOONDOCK_CHARSET", ""}};
   const std::pair<const char*, const char*> expected[] = {
-      {"KNUCKLEBOONDOCK_IDLE_MINUTES", "20"},                // the environment's
-      {"KNUCKLEBOONDOCK_CHARSET", "cp437"},                  // empty in the environment: the first file's
-      {"KNUCKLEBOONDOCK_MAGIC_PHRASE", "Don't pay $5"},      // the file's later line
-      {"KNUCKLEBOONDOCK_GRAPHICS", "text"},                  // empty in the first file: the second's
-      {"LD_PRELOAD", "(unset)"},                             // not a setting of ours
+      {"KNUCKLEBOONDOCK_IDLE_MINUTES", "20"},            // the environment's
+      {"KNUCKLEBOONDOCK_CHARSET", "cp437"},              // empty in the environment: the first file's
+      {"KNUCKLEBOONDOCK_MAGIC_PHRASE", "Don't pay $5"},  // the file's later line
+      {"KNUCKLEBOONDOCK_GRAPHICS", "text"},              // empty in the first file: the second's
+      {"LD_PRELOAD", "(unset)"},                         // not a setting of ours
       {"KNUCKLEBOONDOCK_WEB_PORT", "(unset)"},
   };
   for (const auto& [name, value] : expected) EXPECT_EQ(valueOf(environment, name), value) << name;

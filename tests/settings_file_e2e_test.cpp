@@ -150,13 +150,14 @@ TEST_F(SettingsFileRoutes, TheDoorScriptNamesTheFixWhenItCannotEnterTheDirectory
   };
   const std::string user = shell("id -un").output.substr(0, shell("id -un").output.find('\n'));
   const fs::path games = directory() / "games";
-  std::vector<Refusal> refusals{{"missing", fs::perms::none,
-                           "is missing: make it as root with " + directory().string() + "/knuckleboondock-account"}};
+  std::vector<Refusal> refusals{
+      {"missing", fs::perms::none,
+       "is missing: make it as root with " + directory().string() + "/knuckleboondock-account"}};
   // Root enters any directory: the group's fix is for a BBS's own user.
   if (::geteuid() != 0) {
     refusals.push_back({"not the user's group's", fs::perms::owner_read,
-                     user + " may not enter " + games.string() + ": add it to the group knuckleboondock (as root: adduser " +
-                         user + " knuckleboondock)"});
+                        user + " may not enter " + games.string() +
+                            ": add it to the group knuckleboondock (as root: adduser " + user + " knuckleboondock)"});
   }
   for (const Refusal& test : refusals) {
     SCOPED_TRACE(test.what);
@@ -210,15 +211,14 @@ TEST_F(SettingsFileRoutes, TheWebFrontsGamesGetTheSameAsTheDoors) {
     // As the unit starts it: the file named, nothing of it in the environment.
     Launch launch;
     launch.directory = directory() / "games";
-    launch.environment = std::vector<std::string>{"KNUCKLEBOONDOCK_SETTINGS_FILE=" + settings_.string(),
-                                                  "KNUCKLEBOONDOCK_WEB_PORT=0",
-                                                  "KNUCKLEBOONDOCK_WEB_DIRECTORY=" + (directory() / "games").string()};
+    launch.environment =
+        std::vector<std::string>{"KNUCKLEBOONDOCK_SETTINGS_FILE=" + settings_.string(), "KNUCKLEBOONDOCK_WEB_PORT=0",
+                                 "KNUCKLEBOONDOCK_WEB_DIRECTORY=" + (directory() / "games").string()};
     const pid_t server = startServer({(programs / "knuckleboondock-web").string()}, log, launch);
     const std::optional<int> port = printedPort(log);
     ASSERT_TRUE(port) << fileText(log);
     const int player = openGame(*port);
-    EXPECT_TRUE(eventually([&] { return fs::exists(directory() / "games" / "settings.seen"); }, 10s))
-        << fileText(log);
+    EXPECT_TRUE(eventually([&] { return fs::exists(directory() / "games" / "settings.seen"); }, 10s)) << fileText(log);
     std::map<std::string, std::string> seen = seenIn(directory() / "games" / "settings.seen");
     EXPECT_EQ(seen[test.name], test.expected);
     EXPECT_EQ(seen["KNUCKLEBOONDOCK_CHARSET"], "utf8");

@@ -25,8 +25,8 @@ void SystemLog::error(std::string_view message) const {
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return;
   // MSG_NOSIGNAL: a logger gone mid-send must not kill the game.
-  [[maybe_unused]] const ssize_t sent = ::sendto(fd, line.data(), line.size(), MSG_NOSIGNAL,
-                                                 reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  [[maybe_unused]] const ssize_t sent =
+      ::sendto(fd, line.data(), line.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   ::close(fd);
 }
 
