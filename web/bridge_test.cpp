@@ -375,6 +375,12 @@ TEST_F(WebBridge, EachCallersAddressHasItsCapOfGamesBehindAListedProxyToo) {
   EXPECT_TRUE(eventually([&] { return bridge.games().size() == 3; }));
   Player again(bridge.port(), {{"X-Forwarded-For", "192.0.2.1"}});
   EXPECT_TRUE(again.readUntil("(Press Return To Continue)"));
+  // The log names each game's caller as the cap counts it, never the
+  // address a caller put in front of the proxy's.
+  const std::string log = readFile(this->log());
+  EXPECT_EQ(occurrences(log, ") for 192.0.2.1\n"), 4u) << log;
+  EXPECT_EQ(occurrences(log, ") for 192.0.2.2\n"), 2u) << log;
+  EXPECT_EQ(occurrences(log, "198.51.100.7"), 0u) << log;
 }
 
 TEST_F(WebBridge, AGameKilledByASignalEndsItsPageWithAnError) {

@@ -155,12 +155,13 @@ int main(int argc, char** argv) {
 
     boost::asio::io_context io;
     kb::web::GameEvents events;
-    events.started = [limit = gameLimit](pid_t pid, int running) {
-      std::fprintf(stderr, "knuckleboondock-web: game %d started (%d of %d running)\n", pid, running, limit);
+    events.started = [limit = gameLimit](pid_t pid, int running, const std::string& caller) {
+      std::fprintf(stderr, "knuckleboondock-web: game %d started (%d of %d running) for %s\n", pid, running, limit,
+                   caller.c_str());
     };
-    events.ended = [limit = gameLimit](pid_t pid, kb::web::GameEnd end, int running) {
-      std::fprintf(stderr, "knuckleboondock-web: game %d ended with %s (%d of %d running)\n", pid,
-                   describe(end).c_str(), running, limit);
+    events.ended = [limit = gameLimit](pid_t pid, kb::web::GameEnd end, int running, const std::string& caller) {
+      std::fprintf(stderr, "knuckleboondock-web: game %d ended with %s (%d of %d running) for %s\n", pid,
+                   describe(end).c_str(), running, limit, caller.c_str());
     };
     const auto endpointText = listenOn.address().to_string() + " port " + std::to_string(listenOn.port());
     std::optional<kb::web::Bridge> bridge;
