@@ -156,7 +156,7 @@ TEST_F(SettingsFileRoutes, TheDoorScriptNamesTheFixWhenItCannotEnterTheDirectory
   // Root enters any directory: the group's fix is for a BBS's own user.
   if (::geteuid() != 0) {
     refusals.push_back({"not the user's group's", fs::perms::owner_read,
-                        user + " may not enter " + games.string() +
+                        user + " may not enter " + quoted(games.string()) +
                             ": add it to the group knuckleboondock (as root: adduser " + user + " knuckleboondock)"});
   }
   for (const Refusal& test : refusals) {
