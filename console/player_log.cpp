@@ -2,8 +2,13 @@
 // console.
 #include "console/player_log.h"
 
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
 #include "console/console.h"
 #include "console/log/log_file.h"
+#include "console/log/system_log.h"
 #include "console/screen/number_format.h"
 
 namespace kb {
@@ -21,11 +26,24 @@ PlayerLog::~PlayerLog() {
 
 void PlayerLog::openForAppend(const std::string& fileName) {
   closeAllFiles();
+  fileName_ = fileName;
   try {
     file_ = std::make_unique<LogFile>(fileName);
   } catch (const FileError& failure) {
-    console_.reportError(fileErrorMessage(failure.error));
+    report(failure);
   }
+}
+
+void PlayerLog::report(const FileError& failure) {
+  const std::string message = fileErrorMessage(failure.error);
+  if (systemLog_ != nullptr) {
+    std::error_code unknown;
+    const std::filesystem::path directory = std::filesystem::current_path(unknown);
+    systemLog_->error(fileName_ + " in " + (unknown ? std::string("the working directory") : directory.string()) +
+                      " cannot be written: " + std::strerror(failure.error) + "; the caller was shown \"" +
+                      message + "\"");
+  }
+  console_.reportError(message);
 }
 
 void PlayerLog::filePrintText(std::string_view text) {
@@ -45,7 +63,7 @@ void PlayerLog::closeAllFiles() {
   try {
     file->close();
   } catch (const FileError& failure) {
-    console_.reportError(fileErrorMessage(failure.error));
+    report(failure);
   }
 }
 

@@ -11,6 +11,8 @@ namespace kb {
 
 class Console;
 class LogFile;
+class SystemLog;
+struct FileError;
 
 class PlayerLog {
  public:
@@ -21,6 +23,9 @@ class PlayerLog {
   PlayerLog(const PlayerLog&) = delete;
   PlayerLog& operator=(const PlayerLog&) = delete;
 
+  // Failures are also told to `log` from now on, for the SysOp.
+  void reportFailuresTo(const SystemLog& log) { systemLog_ = &log; }
+
   void openForAppend(const std::string& fileName);
   void filePrintText(std::string_view text);
   void filePrintNumber(float x);
@@ -28,8 +33,14 @@ class PlayerLog {
   void closeAllFiles();
 
  private:
+  // Tells the SysOp, when there is a system log, what failed and where, and
+  // the caller the console's short report; then the program ends.
+  [[noreturn]] void report(const FileError& failure);
+
   Console& console_;
   std::unique_ptr<LogFile> file_;
+  std::string fileName_;
+  const SystemLog* systemLog_ = nullptr;
 };
 
 }  // namespace kb

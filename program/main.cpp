@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/log/system_log.h"
 #include "console/terminal/posix_terminal.h"
 #include "core/game.h"
 #include "program/screen_machine.h"
@@ -35,10 +36,14 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // A door's caller may be gone before reading a word, so what stops the
+  // game is told to the SysOp's log as well.
+  const kb::SystemLog systemLog;
   kb::Settings settings;
   try {
     settings = kb::settingsFromEnvironment();
   } catch (const kb::SettingError& bad) {
+    systemLog.error(bad.message);
     std::fprintf(stderr, "knuckleboondock: %s\n", bad.message.c_str());
     return 2;
   }
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
     kb::Console console(*terminal, clock);
     console.setIdleLimit(settings.idleLimit);
     kb::Game game(console, clock, settings);
+    game.log.reportFailuresTo(systemLog);
     kb::runGame(game.context);
   } catch (const std::exception& failure) {
     // The console's destructor has sent its last frame; give the terminal

@@ -15,6 +15,7 @@
 #include "console/input/item_parser.h"
 #include "console/input/key_decoder.h"
 #include "console/input/line_editor.h"
+#include "settings/settings_file.h"
 
 namespace kb {
 
@@ -66,19 +67,38 @@ Charset charsetOfLocale(const SettingLookup& lookup) {
   return name != nullptr && isUtf8Name(codesetOfName(name)) ? Charset::utf8 : Charset::cp437;
 }
 
-// KNUCKLEBOONDOCK_CHARSET ("utf8" or "cp437") when set and not empty; otherwise
-// utf8 when the character set of the locale the environment names is UTF-8,
-// else cp437.
+// The value of a choice: the choice itself, or nothing for a value that is
+// not one of them.
+std::optional<std::size_t> choiceOf(const SettingDescription& setting, std::string_view value) {
+  for (std::size_t index = 0; index < setting.choices.size(); ++index)
+    if (setting.choices[index] == value) return index;
+  return std::nullopt;
+}
+
+// "it must be utf8 or cp437": a choice's values as a message lists them.
+std::string choicesInWords(const SettingDescription& setting) {
+  std::string words;
+  for (std::size_t index = 0; index < setting.choices.size(); ++index) {
+    if (index > 0) words += index + 1 == setting.choices.size() ? " or " : ", ";
+    words += setting.choices[index];
+  }
+  return words;
+}
+
+SettingError badChoice(const SettingDescription& setting, std::string_view value, std::string_view otherwise) {
+  return SettingError{std::string(setting.name) + " is " + quotedValue(value) + "; it must be " +
+                      choicesInWords(setting) + ", " + std::string(otherwise)};
+}
+
+// KNUCKLEBOONDOCK_CHARSET when set; otherwise utf8 when the character set of
+// the locale the environment names is UTF-8, else cp437.
 Charset charsetFrom(const SettingLookup& lookup) {
-  const char* setting = lookup("KNUCKLEBOONDOCK_CHARSET");
-  // Empty counts as unset, as it does for the locale variables, so a script
-  // can pass the setting through without knowing whether it has one.
-  if (setting == nullptr || *setting == '\0') return charsetOfLocale(lookup);
-  const std::string_view value = setting;
-  if (value == "utf8") return Charset::utf8;
-  if (value == "cp437") return Charset::cp437;
-  throw SettingError{"KNUCKLEBOONDOCK_CHARSET is \"" + std::string(value) +
-                     "\"; it must be utf8 or cp437, or unset to follow the locale"};
+  const SettingDescription& setting = settingNamed("KNUCKLEBOONDOCK_CHARSET");
+  const std::optional<std::string_view> value = settingValue(lookup, setting.name);
+  if (!value) return charsetOfLocale(lookup);
+  constexpr Charset charsets[] = {Charset::utf8, Charset::cp437};
+  if (const auto choice = choiceOf(setting, *value)) return charsets[*choice];
+  throw badChoice(setting, *value, "or unset to follow the locale");
 }
 
 constexpr const char* magicPhraseName = "KNUCKLEBOONDOCK_MAGIC_PHRASE";
@@ -92,13 +112,12 @@ SettingError badMagicPhrase(std::string_view why) {
 // never hand back would make the escape impossible, so it stops the program
 // here rather than in front of a dying player.
 std::string magicPhraseFrom(const SettingLookup& lookup) {
-  const char* setting = lookup(magicPhraseName);
-  // Empty counts as unset, as it does for every other setting: a SysOp who
-  // blanks the phrase gets the game's own rather than no game at all.
-  if (setting == nullptr || *setting == '\0') return std::string(defaultMagicPhrase);
+  // A SysOp who blanks the phrase gets the game's own rather than no game.
+  const std::optional<std::string_view> setting = settingValue(lookup, magicPhraseName);
+  if (!setting) return std::string(defaultMagicPhrase);
   std::string phrase;
   try {
-    phrase = toCp437(setting);
+    phrase = toCp437(*setting);
   } catch (const std::invalid_argument&) {
     throw badMagicPhrase("must be UTF-8 text whose every character is one of code page 437");
   }
@@ -127,33 +146,39 @@ std::string magicPhraseFrom(const SettingLookup& lookup) {
 }
 
 std::optional<GraphicsForm> graphicsFrom(const SettingLookup& lookup) {
-  const char* setting = lookup("KNUCKLEBOONDOCK_GRAPHICS");
-  // Empty counts as unset, as it does for the charset.
-  if (setting == nullptr || *setting == '\0') return std::nullopt;
-  const std::string_view value = setting;
-  if (value == "sixel") return GraphicsForm::sixel;
-  if (value == "text") return GraphicsForm::text;
-  throw SettingError{"KNUCKLEBOONDOCK_GRAPHICS is \"" + std::string(value) +
-                     "\"; it must be sixel or text, or unset to ask the terminal"};
+  const SettingDescription& setting = settingNamed("KNUCKLEBOONDOCK_GRAPHICS");
+  const std::optional<std::string_view> value = settingValue(lookup, setting.name);
+  if (!value) return std::nullopt;
+  constexpr GraphicsForm forms[] = {GraphicsForm::sixel, GraphicsForm::text};
+  if (const auto choice = choiceOf(setting, *value)) return forms[*choice];
+  throw badChoice(setting, *value, "or unset to ask the terminal");
 }
 
 }  // namespace
 
+std::optional<long> wholeNumberFrom(std::string_view value, SettingRange range) {
+  long number = -1;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  // Decimal digits and nothing else: from_chars would take a minus sign.
+  const bool whole = !value.empty() && error == std::errc{} && end == value.data() + value.size() &&
+                     value.front() != '-';
+  if (!whole || number < range.lowest || number > range.highest) return std::nullopt;
+  return number;
+}
+
 std::optional<std::chrono::minutes> idleLimitFromText(const char* text) {
-  // Empty counts as unset, as it does for the charset.
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  const std::string_view value = text;
-  long minutes = -1;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), minutes);
-  const bool whole = error == std::errc{} && end == value.data() + value.size() && value.front() != '-' &&
-                     value.front() != '+';
-  if (whole && minutes == 0) return std::nullopt;
-  if (!whole || minutes < shortestIdleLimit.count() || minutes > longestIdleLimit.count()) {
-    throw SettingError{"KNUCKLEBOONDOCK_IDLE_MINUTES is \"" + std::string(value) + "\"; it must be whole minutes from " +
-                       std::to_string(shortestIdleLimit.count()) + " to " + std::to_string(longestIdleLimit.count()) +
+  const SettingDescription& setting = settingNamed("KNUCKLEBOONDOCK_IDLE_MINUTES");
+  const std::optional<std::string_view> value = settingValue([text](const char*) { return text; }, setting.name);
+  if (!value) return std::nullopt;
+  // 0, however written, is no limit, as the unset setting is.
+  const std::optional<long> minutes = wholeNumberFrom(*value, {0, setting.range->highest});
+  if (minutes == 0) return std::nullopt;
+  if (!minutes || *minutes < setting.range->lowest) {
+    throw SettingError{std::string(setting.name) + " is " + quotedValue(*value) + "; it must be whole minutes from " +
+                       std::to_string(setting.range->lowest) + " to " + std::to_string(setting.range->highest) +
                        ", or 0 or unset for no limit"};
   }
-  return std::chrono::minutes{minutes};
+  return std::chrono::minutes{*minutes};
 }
 
 Settings readSettings(const SettingLookup& lookup) {
@@ -166,53 +191,34 @@ Settings readSettings(const SettingLookup& lookup) {
 }
 
 Settings settingsFromEnvironment() {
-  return readSettings([](const char* name) { return std::getenv(name); });
+  return readSettings(withSettingsFiles([](const char* name) { return std::getenv(name); }));
 }
 
 std::string_view helpText() {
-  return "Usage: knuckleboondock [--help | --version]\n"
-         "\n"
-         "A single-player text game for an 80x25 colour terminal in code page 437,\n"
-         "played in a terminal or run by a BBS as a door: the caller's connection on\n"
-         "standard input and output (a terminal, a socket or a pipe). Every other\n"
-         "argument is ignored, so a BBS may add a drop-file path to the command line.\n"
-         "The game asks the player for a character name of its own.\n"
-         "\n"
-         "Settings (environment variables, read once at start):\n"
-         "\n"
-         "  KNUCKLEBOONDOCK_CHARSET=utf8|cp437\n"
-         "      utf8: code page 437 glyphs sent as UTF-8, typing read as UTF-8.\n"
-         "      cp437: raw code page 437 bytes both ways, for a BBS that translates\n"
-         "      for its callers or a terminal that speaks code page 437.\n"
-         "      Default: utf8 when the locale's character set is UTF-8, else cp437.\n"
-         "\n"
-         "  KNUCKLEBOONDOCK_MAGIC_PHRASE=TEXT\n"
-         "      The phrase that escapes death, in UTF-8, compared exactly: 1 to 255\n"
-         "      characters of code page 437, no control character, no comma, no\n"
-         "      blank at either end, no double quote in front. Never shown.\n"
-         "      Default: the game's own phrase (see the manual).\n"
-         "\n"
-         "  KNUCKLEBOONDOCK_GRAPHICS=sixel|text\n"
-         "      How the graphics demo is shown: sixel graphics, or a picture drawn\n"
-         "      in characters (braille in utf8, block characters in cp437).\n"
-         "      Default: ask the terminal, and use sixels where it lists them.\n"
-         "\n"
-         "  KNUCKLEBOONDOCK_IDLE_MINUTES=2..1440\n"
-         "      Ends the game when no key comes for that many minutes, with a\n"
-         "      warning one minute before; the end is that of a dropped caller.\n"
-         "      Default: no limit (unset, empty or 0).\n"
-         "\n"
-         "An empty value counts as unset. A bad value stops the program at start\n"
-         "with a message naming the setting and exit status 2.\n"
-         "\n"
-         "Quitting from the main menu appends three lines to NAME.DAT in the working\n"
-         "directory; nothing else is written.\n"
-         "\n"
-         "Exit status: 0 when the game ends (quitting, winning, dying, a hang-up, end\n"
-         "of input, Ctrl-C, the idle limit, a file error shown on the screen) and for\n"
-         "--help and --version; 2 for a bad setting; 1 for an internal error.\n"
-         "\n"
-         "More: man 6 knuckleboondock\n";
+  static const std::string help =
+      "Usage: knuckleboondock [--help | --version]\n"
+      "\n"
+      "A single-player text game for an 80x25 colour terminal in code page 437,\n"
+      "played in a terminal or run by a BBS as a door: the caller's connection on\n"
+      "standard input and output (a terminal, a socket or a pipe). Every other\n"
+      "argument is ignored, so a BBS may add a drop-file path to the command line.\n"
+      "The game asks the player for a character name of its own.\n"
+      "\n"
+      "Settings (environment variables, read once at start):\n"
+      "\n" +
+      settingsHelp(SettingOwner::game) +
+      "An empty value counts as unset. A bad value stops the program at start\n"
+      "with a message naming the setting and exit status 2.\n"
+      "\n"
+      "Quitting from the main menu appends three lines to NAME.DAT in the working\n"
+      "directory; nothing else is written.\n"
+      "\n"
+      "Exit status: 0 when the game ends (quitting, winning, dying, a hang-up, end\n"
+      "of input, Ctrl-C, the idle limit, a file error shown on the screen) and for\n"
+      "--help and --version; 2 for a bad setting; 1 for an internal error.\n"
+      "\n"
+      "More: man 6 knuckleboondock\n";
+  return help;
 }
 
 Request requestFrom(int argc, char** argv) {

@@ -11,6 +11,7 @@
 #include "console/screen/cp437.h"
 #include "console/graphics/graphics_screen.h"
 #include "console/terminal/terminal.h"
+#include "settings/setting_table.h"
 
 namespace kb {
 
@@ -45,17 +46,18 @@ struct Settings {
 inline constexpr std::chrono::minutes shortestIdleLimit{2};
 inline constexpr std::chrono::minutes longestIdleLimit{24 * 60};
 
-// Where the settings come from: the value of an environment variable by its
-// name, null when it is unset.
-using SettingLookup = std::function<const char*(const char*)>;
-
 // Reads every KNUCKLEBOONDOCK_* setting (and the locale variables the charset
 // follows) through `lookup` and nothing else. A bad value throws SettingError
 // naming the setting; the program then exits with 2.
 Settings readSettings(const SettingLookup& lookup);
 
-// readSettings from the process's environment.
+// readSettings from the process's environment, with the settings files it
+// names behind it.
 Settings settingsFromEnvironment();
+
+// A whole number in decimal digits and nothing else, within `range`;
+// nothing for any other text.
+std::optional<long> wholeNumberFrom(std::string_view value, SettingRange range);
 
 // KNUCKLEBOONDOCK_IDLE_MINUTES as a value: unset, empty or "0" is no limit,
 // otherwise whole minutes in the range above. Throws SettingError.

@@ -1,13 +1,17 @@
 // The main menu's quit prompt: the player log entry byte for byte, the other
-// answers, and a log that cannot be written.
+// answers, and a log that cannot be written, told to the caller and the SysOp.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "console/log/system_log.h"
 #include "console/screen/cp437.h"
 #include "tests/harness/screen_table.h"
 #include "tests/harness/session.h"
@@ -146,6 +150,35 @@ TEST_F(QuitPromptTest, ALogThatCannotBeWrittenEndsTheProgramWithTheReport) {
     EXPECT_EQ(session.row(2), c.message) << c.what;
     EXPECT_EQ(session.row(3), "Hit any key to return to system") << c.what;
   }
+}
+
+TEST_F(QuitPromptTest, ALogThatCannotBeWrittenIsToldToTheSysOpToo) {
+  // A datagram socket where the system logger's would be.
+  const std::string path = (directory() / "log").string();
+  const int logger = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ASSERT_EQ(::bind(logger, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_directory("NAME.DAT");
+
+  const SystemLog systemLog(path);
+  Session session;
+  session.game.log.reportFailuresTo(systemLog);
+  session.state.playerName = "Wanda";
+  session.type("y\r").pause().type("k");
+  EXPECT_FALSE(session.run(Screen::quitPrompt));
+  // The caller gets the short report; the SysOp what and where.
+  EXPECT_EQ(session.row(2), "Path/File access error");
+  char line[1024];
+  const ssize_t got = ::recv(logger, line, sizeof line, MSG_DONTWAIT);
+  ::close(logger);
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(std::string(line, static_cast<std::size_t>(got)),
+            "<11>knuckleboondock[" + std::to_string(::getpid()) + "]: NAME.DAT in " +
+                fs::current_path().string() +
+                " cannot be written: Is a directory; the caller was shown \"Path/File access error\"");
 }
 
 }  // namespace

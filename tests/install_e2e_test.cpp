@@ -41,7 +41,9 @@ TEST_F(InstalledFromSource, EveryHostingFileNamesThisInstallsPaths) {
     fs::path file;
     std::vector<std::string> names;
   } files[] = {
-      {"lib/knuckleboondock/knuckleboondock-door", {"exec " + game + " \"$@\"", "cd /var/games/knuckleboondock"}},
+      {"lib/knuckleboondock/knuckleboondock-door",
+       {"exec " + game + " \"$@\"", "cd /var/games/knuckleboondock",
+        "KNUCKLEBOONDOCK_SETTINGS_FILE=/etc/default/knuckleboondock:" + door + ".settings\n"}},
       {"lib/knuckleboondock/knuckleboondock-account", {"door=" + door}},
       {"lib/systemd/system/knuckleboondock-telnet@.service", {"-E " + door + "\n"}},
       {"share/knuckleboondock/inetd.conf", {" -E " + door + "\n"}},

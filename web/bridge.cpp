@@ -354,13 +354,13 @@ class GameSession final : public Connection, public std::enable_shared_from_this
     }
     lastKey_ = std::chrono::steady_clock::now();
     const pid_t pid = game_->pid();
-    if (state_->events.started) state_->events.started(pid, state_->games);
+    if (state_->events.started) state_->events.started(pid, state_->games, caller_);
     game_->onExit([self = shared_from_this(), pid](GameEnd end) {
       self->end_ = end;
       self->graceTimer_.cancel();
       self->giveBackSlot();
       self->releaseCallerIfOver();
-      if (self->state_->events.ended) self->state_->events.ended(pid, end, self->state_->games);
+      if (self->state_->events.ended) self->state_->events.ended(pid, end, self->state_->games, self->caller_);
       self->finishIfOver();
     });
     send(Outgoing::Kind::text, R"({"type":"started"})");

@@ -76,9 +76,10 @@ struct BridgeOptions {
 };
 
 // What the bridge tells its log: a game started, or ended and was reaped.
+// `caller` is the address the per-address cap counts (see callerOf).
 struct GameEvents {
-  std::function<void(pid_t pid, int running)> started;
-  std::function<void(pid_t pid, GameEnd end, int running)> ended;
+  std::function<void(pid_t pid, int running, const std::string& caller)> started;
+  std::function<void(pid_t pid, GameEnd end, int running, const std::string& caller)> ended;
 };
 
 // Whether the bridge answers a request with this Host header: an IPv4

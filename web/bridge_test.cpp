@@ -375,6 +375,12 @@ TEST_F(WebBridge, EachCallersAddressHasItsCapOfGamesBehindAListedProxyToo) {
   EXPECT_TRUE(eventually([&] { return bridge.games().size() == 3; }));
   Player again(bridge.port(), {{"X-Forwarded-For", "192.0.2.1"}});
   EXPECT_TRUE(again.readUntil("(Press Return To Continue)"));
+  // The log names each game's caller as the cap counts it, never the
+  // address a caller put in front of the proxy's.
+  const std::string log = readFile(this->log());
+  EXPECT_EQ(occurrences(log, ") for 192.0.2.1\n"), 4u) << log;
+  EXPECT_EQ(occurrences(log, ") for 192.0.2.2\n"), 2u) << log;
+  EXPECT_EQ(occurrences(log, "198.51.100.7"), 0u) << log;
 }
 
 TEST_F(WebBridge, AGameKilledByASignalEndsItsPageWithAnError) {
@@ -782,6 +788,9 @@ TEST_F(WebBridge, RefusedWebSocketsThatNeverCloseGiveWayAsSilentSocketsDo) {
 }
 
 TEST_F(WebBridge, GamesGetOnlyTheGamesSettingsAndWhatATerminalProgramNeeds) {
+  const char* const gameSettings[] = {"KNUCKLEBOONDOCK_CHARSET", "KNUCKLEBOONDOCK_MAGIC_PHRASE",
+                                      "KNUCKLEBOONDOCK_GRAPHICS", "KNUCKLEBOONDOCK_IDLE_MINUTES",
+                                      "KNUCKLEBOONDOCK_SETTINGS_FILE"};
   struct Case {
     std::string idleMinutes;  // as the SysOp set it
     std::string idleGiven;    // as the game gets it
@@ -792,6 +801,7 @@ TEST_F(WebBridge, GamesGetOnlyTheGamesSettingsAndWhatATerminalProgramNeeds) {
     BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_IDLE_MINUTES", test.idleMinutes},
                                          {"KNUCKLEBOONDOCK_GRAPHICS", "text"},
                                          {"SECRET_TOKEN", "hunter2"},
+                                         {"KNUCKLEBOONDOCK_NOT_A_SETTING", "1"},
                                          {"LD_PRELOAD", ""},
                                          {"LC_ALL", "C"},
                                          {"PATH", "/opt/sysop/bin:/usr/bin:/bin"}});
@@ -804,10 +814,14 @@ TEST_F(WebBridge, GamesGetOnlyTheGamesSettingsAndWhatATerminalProgramNeeds) {
     std::vector<std::string> environment;
     for (std::string entry; std::getline(file, entry, '\0');) environment.push_back(entry);
     for (const std::string& entry : environment) {
-      EXPECT_TRUE(entry.starts_with("KNUCKLEBOONDOCK_") || entry == "PATH=/usr/local/bin:/usr/bin:/bin" ||
-                  entry == "LANG=C.UTF-8" || entry == "TERM=xterm-256color")
+      // The game's own settings and nothing else of ours: no setting of the
+      // web front's, no name that merely looks like one.
+      const bool gameSetting =
+          std::any_of(std::begin(gameSettings), std::end(gameSettings),
+                      [&entry](const char* name) { return entry.starts_with(std::string(name) + "="); });
+      EXPECT_TRUE(gameSetting || entry == "PATH=/usr/local/bin:/usr/bin:/bin" || entry == "LANG=C.UTF-8" ||
+                  entry == "TERM=xterm-256color")
           << entry;
-      EXPECT_FALSE(entry.starts_with("KNUCKLEBOONDOCK_WEB_")) << entry;
     }
     const std::vector<std::string> wantedEntries{"KNUCKLEBOONDOCK_CHARSET=utf8",
                                                  "KNUCKLEBOONDOCK_GRAPHICS=text",

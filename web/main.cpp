@@ -18,7 +18,9 @@
 #include <boost/asio/signal_set.hpp>
 
 #include "console/terminal/posix_terminal.h"
+#include "settings/setting_table.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "web/bridge.h"
 #include "web/web_settings.h"
 
@@ -50,23 +52,26 @@ void raiseFileLimit() {
   }
 }
 
-// The games' whole environment: the game's own settings and what a terminal
-// program needs, nothing else of the bridge's (no secrets of the SysOp's
-// shell, no library paths).
-std::vector<std::string> gameEnvironment() {
+// The games' whole environment: the game's own settings from this program's
+// environment (the settings files they name the games read themselves, so
+// that the magic phrase sits in no environment) and what a terminal program
+// needs, nothing else of the bridge's (none of its own settings, no secrets
+// of the SysOp's shell, no library paths).
+std::vector<std::string> gameEnvironment(const kb::SettingLookup& settings) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text = *entry;
-    if (text.starts_with("KNUCKLEBOONDOCK_") && !text.starts_with("KNUCKLEBOONDOCK_WEB_") &&
-        !text.starts_with("KNUCKLEBOONDOCK_CHARSET=") && !text.starts_with("KNUCKLEBOONDOCK_IDLE_MINUTES=")) {
+    const std::string_view name = text.substr(0, text.find('='));
+    if (kb::isSettingOf(kb::SettingOwner::game, name) && name != "KNUCKLEBOONDOCK_CHARSET" &&
+        name != "KNUCKLEBOONDOCK_IDLE_MINUTES") {
       environment.emplace_back(text);
     }
   }
   // The charset of the page's terminal, and an idle limit unless the SysOp
   // chose one, since a tab left open would otherwise hold its game for ever.
   environment.emplace_back("KNUCKLEBOONDOCK_CHARSET=utf8");
-  const char* idle = std::getenv("KNUCKLEBOONDOCK_IDLE_MINUTES");
-  environment.emplace_back(std::string("KNUCKLEBOONDOCK_IDLE_MINUTES=") + (idle != nullptr && *idle != '\0' ? idle : "15"));
+  environment.emplace_back("KNUCKLEBOONDOCK_IDLE_MINUTES=" +
+                           std::string(kb::settingValue(settings, "KNUCKLEBOONDOCK_IDLE_MINUTES").value_or("15")));
   environment.emplace_back("PATH=/usr/local/bin:/usr/bin:/bin");
   environment.emplace_back("LANG=C.UTF-8");
   // What xterm.js is.
@@ -109,35 +114,35 @@ int main(int argc, char** argv) {
       break;
   }
 
-  kb::web::WebSettings settings;
+  kb::web::BridgeOptions options;
   kb::Settings gameSettings;
+  std::vector<std::string> environment;
   // Every game gets this environment. The game's own settings are checked
   // here, once, as a game will read them from it, so that a bad one stops
   // the bridge instead of every game at its start.
-  const std::vector<std::string> environment = gameEnvironment();
   try {
-    settings = kb::web::webSettings([](const char* name) { return std::getenv(name); });
-    gameSettings = kb::readSettings([&environment](const char* name) { return lookUp(environment, name); });
+    const kb::SettingLookup settings = kb::withSettingsFiles([](const char* name) { return std::getenv(name); });
+    options = kb::web::webOptions(settings);
+    environment = gameEnvironment(settings);
+    gameSettings = kb::readSettings(
+        kb::withSettingsFiles([&environment](const char* name) { return lookUp(environment, name); }));
   } catch (const kb::SettingError& bad) {
     std::fprintf(stderr, "knuckleboondock-web: %s\n", bad.message.c_str());
     return 2;
   }
   raiseFileLimit();
 
+  const int gameLimit = options.gameLimit;
+  const std::filesystem::path directory = options.launch.directory;
+  const boost::asio::ip::tcp::endpoint listenOn = options.endpoint;
   try {
     // The game is beside this program, built or installed. The page is
     // beside it in the build tree, and installed where the install put it,
     // found from this program so that any prefix works.
     const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    kb::web::BridgeOptions options;
-    options.endpoint = {settings.address, settings.port};
-    options.gameLimit = settings.gameLimit;
-    options.queueLimit = settings.queueLimit;
-    options.gamesPerAddress = settings.gamesPerAddress;
-    options.hosts = settings.hosts;
-    options.proxies = settings.proxies;
     options.idleLimit = gameSettings.idleLimit;
-    options.launch = {here / "knuckleboondock", settings.directory, environment};
+    options.launch.program = here / "knuckleboondock";
+    options.launch.environment = environment;
     if (::access(options.launch.program.c_str(), X_OK) != 0) {
       throw std::runtime_error("the game " + options.launch.program.string() + " is missing");
     }
@@ -150,14 +155,15 @@ int main(int argc, char** argv) {
 
     boost::asio::io_context io;
     kb::web::GameEvents events;
-    events.started = [limit = settings.gameLimit](pid_t pid, int running) {
-      std::fprintf(stderr, "knuckleboondock-web: game %d started (%d of %d running)\n", pid, running, limit);
+    events.started = [limit = gameLimit](pid_t pid, int running, const std::string& caller) {
+      std::fprintf(stderr, "knuckleboondock-web: game %d started (%d of %d running) for %s\n", pid, running, limit,
+                   caller.c_str());
     };
-    events.ended = [limit = settings.gameLimit](pid_t pid, kb::web::GameEnd end, int running) {
-      std::fprintf(stderr, "knuckleboondock-web: game %d ended with %s (%d of %d running)\n", pid,
-                   describe(end).c_str(), running, limit);
+    events.ended = [limit = gameLimit](pid_t pid, kb::web::GameEnd end, int running, const std::string& caller) {
+      std::fprintf(stderr, "knuckleboondock-web: game %d ended with %s (%d of %d running) for %s\n", pid,
+                   describe(end).c_str(), running, limit, caller.c_str());
     };
-    const auto endpointText = settings.address.to_string() + " port " + std::to_string(settings.port);
+    const auto endpointText = listenOn.address().to_string() + " port " + std::to_string(listenOn.port());
     std::optional<kb::web::Bridge> bridge;
     try {
       bridge.emplace(io, std::move(options), std::move(events));
@@ -182,7 +188,7 @@ int main(int argc, char** argv) {
     });
 
     std::printf("Knuckleboondock is at %s (NAME.DAT goes to %s; Ctrl-C stops it)\n",
-                pageAddress(bridge->endpoint()).c_str(), settings.directory.c_str());
+                pageAddress(bridge->endpoint()).c_str(), directory.c_str());
     std::fflush(stdout);
     io.run();
   } catch (const std::exception& failure) {

@@ -17,19 +17,19 @@ using Environment = std::map<std::string, std::string>;
 // In a directory of its own: the default game directory is the working one.
 class WebSettings : public kb::testing::InTemporaryDirectory {};
 
-kb::web::WebSettings settingsFrom(const Environment& environment) {
-  return kb::web::webSettings([&environment](const char* name) -> const char* {
+kb::web::BridgeOptions settingsFrom(const Environment& environment) {
+  return kb::web::webOptions([&environment](const char* name) -> const char* {
     const auto found = environment.find(name);
     return found == environment.end() ? nullptr : found->second.c_str();
   });
 }
 
 TEST_F(WebSettings, DefaultToLoopbackAndTheWorkingDirectory) {
-  const kb::web::WebSettings settings = settingsFrom({{"KNUCKLEBOONDOCK_WEB_PORT", ""}});
-  EXPECT_EQ(settings.address.to_string(), "127.0.0.1");
-  EXPECT_EQ(settings.port, 8080);
+  const kb::web::BridgeOptions settings = settingsFrom({{"KNUCKLEBOONDOCK_WEB_PORT", ""}});
+  EXPECT_EQ(settings.endpoint.address().to_string(), "127.0.0.1");
+  EXPECT_EQ(settings.endpoint.port(), 8080);
   EXPECT_EQ(settings.gameLimit, 8);
-  EXPECT_EQ(settings.directory, std::filesystem::canonical(directory()));
+  EXPECT_EQ(settings.launch.directory, std::filesystem::canonical(directory()));
   EXPECT_TRUE(settings.hosts.empty());
   EXPECT_TRUE(settings.proxies.empty());
   EXPECT_EQ(settings.gamesPerAddress, 3);
@@ -38,7 +38,7 @@ TEST_F(WebSettings, DefaultToLoopbackAndTheWorkingDirectory) {
 
 TEST_F(WebSettings, TakeGoodValues) {
   std::filesystem::create_directory(directory() / "games");
-  const kb::web::WebSettings settings = settingsFrom({{"KNUCKLEBOONDOCK_WEB_ADDRESS", "::"},
+  const kb::web::BridgeOptions settings = settingsFrom({{"KNUCKLEBOONDOCK_WEB_ADDRESS", "::"},
                                                       {"KNUCKLEBOONDOCK_WEB_PORT", "0"},
                                                       {"KNUCKLEBOONDOCK_WEB_GAMES", "1000"},
                                                       {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "games/"},
@@ -46,10 +46,10 @@ TEST_F(WebSettings, TakeGoodValues) {
                                                       {"KNUCKLEBOONDOCK_WEB_PROXIES", "127.0.0.1,::1"},
                                                       {"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1"},
                                                       {"KNUCKLEBOONDOCK_WEB_QUEUE", "0"}});
-  EXPECT_TRUE(settings.address.is_v6());
-  EXPECT_EQ(settings.port, 0);
+  EXPECT_TRUE(settings.endpoint.address().is_v6());
+  EXPECT_EQ(settings.endpoint.port(), 0);
   EXPECT_EQ(settings.gameLimit, 1000);
-  EXPECT_EQ(settings.directory, std::filesystem::canonical(directory() / "games"));
+  EXPECT_EQ(settings.launch.directory, std::filesystem::canonical(directory() / "games"));
   EXPECT_EQ(settings.hosts, (std::vector<std::string>{"games.example.org", "bbs-2.example.net"}));
   ASSERT_EQ(settings.proxies.size(), 2u);
   EXPECT_TRUE(settings.proxies[1].is_v6());
@@ -92,6 +92,17 @@ TEST_F(WebSettings, ABadValueIsRefusedByName) {
       EXPECT_NE(bad.message.find(name), std::string::npos) << bad.message;
       EXPECT_NE(bad.message.find(value), std::string::npos) << bad.message;
     }
+  }
+}
+
+TEST_F(WebSettings, AValueLongerThanAFewDozenCharactersIsQuotedOnlyInPart) {
+  const std::string value = "1" + std::string(100000, '0');
+  try {
+    settingsFrom({{"KNUCKLEBOONDOCK_WEB_GAMES", value}});
+    ADD_FAILURE() << "accepted";
+  } catch (const kb::SettingError& bad) {
+    EXPECT_EQ(bad.message, "KNUCKLEBOONDOCK_WEB_GAMES is \"1" + std::string(39, '0') +
+                               "\" and 99961 bytes more; it must be a whole number from 1 to 1000");
   }
 }
 

@@ -270,9 +270,9 @@ TEST_F(GuidedHosting, TheDoorScriptTakesTheSysOpsSettingsFile) {
   const bool had = fs::exists(settings);
   if (had) fs::copy_file(settings, work_ / "settings.before");
   // A value the game refuses shows that the file was read: the game stops
-  // at once, naming the setting, whatever the caller's environment said.
+  // at once, naming the setting, where the caller's environment has none.
   std::ofstream(settings) << "KNUCKLEBOONDOCK_IDLE_MINUTES=1\n";
-  const Result refused = shell("KNUCKLEBOONDOCK_IDLE_MINUTES=20 su -s /bin/sh " + account + " -c " +
+  const Result refused = shell("su -s /bin/sh " + account + " -c " +
                                quoted((prefix_ / "lib/knuckleboondock/knuckleboondock-door").string()) +
                                " </dev/null 2>&1; echo \"status $?\"");
   std::error_code ignored;
