@@ -16,6 +16,7 @@ void typeLine(Tmux& tmux, const std::string& text) {
 }
 
 TEST(BarEndToEnd, IntoTheBarBuyAWeaponAndBackOut) {
+  KB_SKIP_WITHOUT_TMUX();
   Tmux tmux(80, 25, game());
   ASSERT_TRUE(tmux.toMainMenu("Bob"));
 

@@ -13,6 +13,7 @@ namespace {
 using namespace kb::testing;
 
 TEST(CombatEndToEnd, AFightFromTheMainMenuToTheEnemyMenuAndBack) {
+  KB_SKIP_WITHOUT_TMUX();
   Tmux tmux(80, 25, game());
   ASSERT_TRUE(tmux.toMainMenu("Zed"));
 

@@ -25,6 +25,7 @@ using kb::Charset;
 class EndToEndInDirectory : public InTemporaryDirectory {};
 
 TEST_F(EndToEndInDirectory, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
+  KB_SKIP_WITHOUT_TMUX();
   const std::string log = (directory() / "stty").string();
   Tmux tmux(80, 25,
             "stty -g > " + log + ".before; (cd /tmp && KNUCKLEBOONDOCK_CHARSET=utf8 " + binary + "); echo status=$? > " +
@@ -63,6 +64,7 @@ TEST_F(EndToEndInDirectory, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
 }
 
 TEST(EndToEnd, ALargerTerminalShowsTheGameInTheTopLeft80x24) {
+  KB_SKIP_WITHOUT_TMUX();
   Tmux tmux(120, 40, game());
   ASSERT_TRUE(tmux.toFirstMenu());
   const std::string screen = tmux.screen();
@@ -79,11 +81,13 @@ TEST(EndToEnd, ALargerTerminalShowsTheGameInTheTopLeft80x24) {
 }
 
 TEST(EndToEnd, ASmallTerminalGetsAMessage) {
+  KB_SKIP_WITHOUT_TMUX();
   Tmux tmux(60, 20, game());
   EXPECT_TRUE(tmux.waitFor("needs a terminal of at least 80 columns"));
 }
 
 TEST(EndToEnd, AltDigitsTypeACharacterByItsCode) {
+  KB_SKIP_WITHOUT_TMUX();
   Tmux tmux(80, 25, game());
   ASSERT_TRUE(tmux.toFirstMenu());
   tmux.keys("M-2 M-3 M-4 Enter");
@@ -92,6 +96,7 @@ TEST(EndToEnd, AltDigitsTypeACharacterByItsCode) {
 }
 
 TEST(EndToEnd, AHangUpEndsTheProgramPromptly) {
+  KB_SKIP_WITHOUT_TMUX();
   Tmux tmux(80, 25, game());
   ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
   const std::string pid = tmux.pid();
@@ -111,6 +116,7 @@ TEST(EndToEnd, AHangUpEndsTheProgramPromptly) {
 }
 
 TEST(EndToEnd, WaitingForAKeyUsesNoProcessorTime) {
+  KB_SKIP_WITHOUT_TMUX();
   Tmux tmux(80, 25, game());
   ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
   const std::string pid = tmux.pid();

@@ -25,6 +25,7 @@ int brailleCells(const std::string& screen) {
 }
 
 TEST(ExtrasEndToEnd, TheCirclesGrowThenWaitIdleAndEscLandsOnTheFirstMenu) {
+  KB_SKIP_WITHOUT_TMUX();
   // No graphics setting: the demo asks the terminal, and tmux, built
   // without sixels, answers without them, so the picture is braille.
   Tmux tmux(80, 25, game());

@@ -116,6 +116,7 @@ TEST(Release, ExitStatuses) {
 using ReleaseInDirectory = InTemporaryDirectory;
 
 TEST_F(ReleaseInDirectory, AnIdleCallerIsWarnedOnTheBottomRowThenTheGameEndsAsAHangUp) {
+  KB_SKIP_WITHOUT_TMUX();
   if (shell("command -v faketime").status != 0) GTEST_SKIP() << "faketime is not installed";
   const std::string log = directory() / "run";
   // The sanitizers' runtime must come first, which a preloaded library defeats.
@@ -144,6 +145,7 @@ TEST_F(ReleaseInDirectory, AnIdleCallerIsWarnedOnTheBottomRowThenTheGameEndsAsAH
 // The idle limit is one timed wait: the game sleeps in the kernel until a
 // key comes or the warning is due, and is not woken meanwhile.
 TEST(Release, TheIdleLimitDoesNotWakeTheWaitingGame) {
+  KB_SKIP_WITHOUT_TMUX();
   Tmux tmux(80, 25, "cd /tmp && exec env KNUCKLEBOONDOCK_IDLE_MINUTES=5 KNUCKLEBOONDOCK_CHARSET=utf8 " + binary);
   ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
   const std::string pid = tmux.pid();

@@ -12,6 +12,7 @@ using namespace kb::testing;
 
 // From the title to the main menu with a new character.
 TEST(TownEndToEnd, ADepositAndAWithdrawalFromTheMainMenu) {
+  KB_SKIP_WITHOUT_TMUX();
   Tmux tmux(80, 25, game());
   ASSERT_TRUE(tmux.toMainMenu());
   tmux.text("b");

@@ -178,57 +178,27 @@ TEST_F(LogFileTest, OpeningFailsWithTheSystemsError) {
 // write; its mark would be cut away by the Ctrl-Z rule if the log reached it.
 // Every refusal leaves every file as it was and is reported as an access
 // error.
-TEST_F(LogFileTest, RefusesWhatIsNotAPlainFileOfOurs) {
-  constexpr uid_t anotherUser = 65534;
-  const std::string victimBytes = "precious\x1a";
-  const std::string entry = "entry\r\n";
-  std::vector<int> held;  // descriptors a case keeps open while the log is opened
-  const auto plantedLink = [](const std::string& target, const std::string& name) {
-    fs::create_symlink(target, name);
-    ASSERT_EQ(::lchown(name.c_str(), anotherUser, anotherUser), 0) << std::strerror(errno);
-  };
-  struct Case {
-    const char* what;
-    std::function<void()> prepare;
-    int error;                // 0: the entry is written
-    std::string victimAfter;  // what the victim holds afterwards
-  };
-  const Case cases[] = {
-      {"a link of another user", [&] { plantedLink("victim", "NAME.DAT"); }, ELOOP, victimBytes},
-      {"our own link", [] { fs::create_symlink("victim", "NAME.DAT"); }, 0, "precious" + entry},
-      {"our own link to a link of another user",
-       [&] {
-         plantedLink("victim", "planted");
-         fs::create_symlink("planted", "NAME.DAT");
-       },
-       ELOOP, victimBytes},
-      {"a link of another user on the way of our own",
-       [&] {
-         fs::create_directory("logs");
-         fs::create_symlink("../victim", "logs/NAME.DAT");
-         plantedLink("logs", "shared");
-         fs::create_symlink("shared/NAME.DAT", "NAME.DAT");
-       },
-       ELOOP, victimBytes},
-      {"a FIFO nobody reads", [] { ASSERT_EQ(::mkfifo("NAME.DAT", 0666), 0); }, ENXIO, victimBytes},
-      {"a FIFO with a reader",
-       [&] {
-         ASSERT_EQ(::mkfifo("NAME.DAT", 0666), 0);
-         held.push_back(::open("NAME.DAT", O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-       },
-       ENXIO, victimBytes},
-      {"a device", [] { fs::create_symlink("/dev/null", "NAME.DAT"); }, ENXIO, victimBytes},
-      {"a directory", [] { fs::create_directory("NAME.DAT"); }, EISDIR, victimBytes},
-      {"a hard link", [] { fs::create_hard_link("victim", "NAME.DAT"); }, EMLINK, victimBytes},
-      {"a reader holding a shared lock",
-       [&] {
-         writeFile("NAME.DAT", "");
-         held.push_back(::open("NAME.DAT", O_RDONLY | O_CLOEXEC));
-         ASSERT_EQ(::flock(held.back(), LOCK_SH), 0);
-       },
-       EWOULDBLOCK, victimBytes},
-  };
-  for (const Case& c : cases) {
+constexpr uid_t anotherUser = 65534;
+const std::string victimBytes = "precious\x1a";
+const std::string refusalEntry = "entry\r\n";  // what each case tries to append
+
+struct Refusal {
+  const char* what;
+  std::function<void()> prepare;
+  int error;                // 0: the entry is written
+  std::string victimAfter;  // what the victim holds afterwards
+};
+
+// A link that belongs to another user: only root can give one away.
+void plantLink(const std::string& target, const std::string& name) {
+  fs::create_symlink(target, name);
+  ASSERT_EQ(::lchown(name.c_str(), anotherUser, anotherUser), 0) << std::strerror(errno);
+}
+
+// `held` is where a case keeps the descriptors it holds open while the log
+// is opened (a FIFO's reader, a lock's holder).
+void expectEachRefusal(const std::vector<Refusal>& cases, std::vector<int>& held) {
+  for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& entryInDirectory : fs::directory_iterator(".")) fs::remove_all(entryInDirectory.path());
     writeFile("victim", victimBytes);
@@ -244,7 +214,7 @@ TEST_F(LogFileTest, RefusesWhatIsNotAPlainFileOfOurs) {
 
     // In a child, so that a regression that hangs (on the FIFO, on the lock)
     // fails the case instead of the whole run.
-    const std::optional<int> error = errorInChild([&] { append("NAME.DAT", entry); }, LogFile::lockWait + 10s);
+    const std::optional<int> error = errorInChild([&] { append("NAME.DAT", refusalEntry); }, LogFile::lockWait + 10s);
     if (!error) {
       ADD_FAILURE() << "still opening long after the lock wait";
     } else {
@@ -261,6 +231,56 @@ TEST_F(LogFileTest, RefusesWhatIsNotAPlainFileOfOurs) {
     for (int fd : held) ::close(fd);
     held.clear();
   }
+}
+
+TEST_F(LogFileTest, RefusesWhatIsNotAPlainFileOfOurs) {
+  std::vector<int> held;
+  expectEachRefusal(
+      {
+          {"our own link", [] { fs::create_symlink("victim", "NAME.DAT"); }, 0, "precious" + refusalEntry},
+          {"a FIFO nobody reads", [] { ASSERT_EQ(::mkfifo("NAME.DAT", 0666), 0); }, ENXIO, victimBytes},
+          {"a FIFO with a reader",
+           [&] {
+             ASSERT_EQ(::mkfifo("NAME.DAT", 0666), 0);
+             held.push_back(::open("NAME.DAT", O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+           },
+           ENXIO, victimBytes},
+          {"a device", [] { fs::create_symlink("/dev/null", "NAME.DAT"); }, ENXIO, victimBytes},
+          {"a directory", [] { fs::create_directory("NAME.DAT"); }, EISDIR, victimBytes},
+          {"a hard link", [] { fs::create_hard_link("victim", "NAME.DAT"); }, EMLINK, victimBytes},
+          {"a reader holding a shared lock",
+           [&] {
+             writeFile("NAME.DAT", "");
+             held.push_back(::open("NAME.DAT", O_RDONLY | O_CLOEXEC));
+             ASSERT_EQ(::flock(held.back(), LOCK_SH), 0);
+           },
+           EWOULDBLOCK, victimBytes},
+      },
+      held);
+}
+
+TEST_F(LogFileTest, RefusesALinkOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+  std::vector<int> held;
+  expectEachRefusal(
+      {
+          {"a link of another user", [] { plantLink("victim", "NAME.DAT"); }, ELOOP, victimBytes},
+          {"our own link to a link of another user",
+           [] {
+             plantLink("victim", "planted");
+             fs::create_symlink("planted", "NAME.DAT");
+           },
+           ELOOP, victimBytes},
+          {"a link of another user on the way of our own",
+           [] {
+             fs::create_directory("logs");
+             fs::create_symlink("../victim", "logs/NAME.DAT");
+             plantLink("logs", "shared");
+             fs::create_symlink("shared/NAME.DAT", "NAME.DAT");
+           },
+           ELOOP, victimBytes},
+      },
+      held);
 }
 
 // A hang-up while another copy holds the lock does not give up the entry the

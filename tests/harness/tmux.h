@@ -43,6 +43,12 @@ inline std::string quoted(const std::string& text) {
   return out + "'";
 }
 
+// tmux comes with the tests' packages; a test that plays in a real terminal
+// skips where it is missing rather than failing on "tmux: not found".
+inline bool tmuxInstalled() { return shell("command -v tmux >/dev/null").status == 0; }
+#define KB_SKIP_WITHOUT_TMUX() \
+  if (!::kb::testing::tmuxInstalled()) GTEST_SKIP() << "tmux is not installed (apt-get install tmux)"
+
 // One tmux server of our own per test, so nothing else is disturbed; its
 // socket lives in a directory of its own, removed with the server.
 class Tmux {
