@@ -14,6 +14,10 @@ set(KB_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/knuckleboondock)
 # makes it and every route's files name it.
 set(KB_GAME_DIRECTORY /var/games/knuckleboondock)
 
+# cmake --install writes its list of installed files into the build tree;
+# made here, by the build's owner, it stays theirs when root installs.
+file(TOUCH ${CMAKE_BINARY_DIR}/install_manifest.txt)
+
 # A game goes in games/ of the prefix, as Debian keeps /usr/games for them.
 # root's PATH has no games directory, so bin/ gets a link to it too.
 # The programs hold players' passwords: run by a user who may not read the
@@ -26,26 +30,35 @@ file(CREATE_LINK ../games/knuckleboondock ${CMAKE_BINARY_DIR}/install/knuckleboo
 install(FILES ${CMAKE_BINARY_DIR}/install/knuckleboondock DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
 
 # The manual pages, section 6 (games), with the version filled in;
-# compressed where gzip is at hand, as Debian keeps its manual pages.
+# compressed where gzip is at hand, as Debian keeps its manual pages. Both
+# are made when the build is configured, so that an install after a build of
+# one target still finds them.
 find_program(GZIP_PROGRAM gzip)
-function(kb_install_manual_page name component)
+function(kb_manual_page name out)
   configure_file(doc/${name}.6.in ${CMAKE_BINARY_DIR}/install/${name}.6 @ONLY)
+  set(page ${CMAKE_BINARY_DIR}/install/${name}.6)
   if(GZIP_PROGRAM)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/install/${name}.6.gz
-                       COMMAND ${GZIP_PROGRAM} -9nkf ${CMAKE_BINARY_DIR}/install/${name}.6
-                       DEPENDS ${CMAKE_BINARY_DIR}/install/${name}.6
-                       COMMENT "Compressing the manual page ${name}(6)")
-    add_custom_target(manual_page_${name} ALL DEPENDS ${CMAKE_BINARY_DIR}/install/${name}.6.gz)
-    install(FILES ${CMAKE_BINARY_DIR}/install/${name}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6
-            COMPONENT ${component})
-  else()
-    install(FILES ${CMAKE_BINARY_DIR}/install/${name}.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6
-            COMPONENT ${component})
+    execute_process(COMMAND ${GZIP_PROGRAM} -9nc ${page} OUTPUT_FILE ${page}.gz COMMAND_ERROR_IS_FATAL ANY)
+    set(page ${page}.gz)
   endif()
+  set(${out} ${page} PARENT_SCOPE)
 endfunction()
-kb_install_manual_page(knuckleboondock game)
+kb_manual_page(knuckleboondock game_page)
+install(FILES ${game_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+
+# The web front's own files go with it only where it was built: a build of
+# the game alone installs the game alone.
 if(TARGET knuckleboondock-web)
-  kb_install_manual_page(knuckleboondock-web web)
+  kb_manual_page(knuckleboondock-web web_page_manual)
+  set(KB_WEB_BUILT "$<TARGET_FILE:knuckleboondock-web>")
+  install(CODE "
+    if(EXISTS \"${KB_WEB_BUILT}\")
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man6\" TYPE FILE
+           FILES \"${web_page_manual}\")
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${KB_SHARE_DIR}\" TYPE FILE
+           FILES \"${CMAKE_SOURCE_DIR}/doc/examples/nginx-knuckleboondock.conf\")
+    endif()
+  " COMPONENT web)
 endif()
 
 # Hosting files name the installed game, door and directory. Those paths
@@ -54,7 +67,12 @@ endif()
 # then, from its template in doc/examples/, and added to the install's list.
 function(kb_install_configured template destination component)
   get_filename_component(name ${template} NAME_WLE)
+  set(only_if 1)
+  if(component STREQUAL web)
+    set(only_if "EXISTS \"${KB_WEB_BUILT}\"")
+  endif()
   install(CODE "
+   if(${only_if})
     set(KB_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
     set(KB_GAME \"\${KB_PREFIX}/games/knuckleboondock\")
     set(KB_WEB \"\${KB_PREFIX}/games/knuckleboondock-web\")
@@ -65,6 +83,7 @@ function(kb_install_configured template destination component)
     message(STATUS \"Installing: \${installed}\")
     configure_file(\"${CMAKE_SOURCE_DIR}/doc/examples/${template}\" \"\${installed}\" @ONLY)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${installed}\")
+   endif()
   " COMPONENT ${component})
 endfunction()
 kb_install_configured(knuckleboondock-door.in ${KB_LIB_DIR} game)
@@ -76,8 +95,23 @@ kb_install_configured(inetd.conf.in ${KB_SHARE_DIR} game)
 kb_install_configured(sshd_config-knuckleboondock.conf.in ${KB_SHARE_DIR} game)
 if(TARGET knuckleboondock-web)
   kb_install_configured(knuckleboondock-web.service.in ${KB_UNIT_DIR} web)
-  install(FILES doc/examples/nginx-knuckleboondock.conf DESTINATION ${KB_SHARE_DIR} COMPONENT web)
 endif()
+
+# The players' log's logrotate rule goes where logrotate reads it,
+# /etc/logrotate.d, from the package and from an install under /usr/local
+# alike; an install under any other prefix keeps it in that prefix's etc/.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL /usr OR CMAKE_INSTALL_PREFIX STREQUAL /usr/local)
+    set(rules /etc/logrotate.d)
+  else()
+    set(rules \"\${CMAKE_INSTALL_PREFIX}/etc/logrotate.d\")
+  endif()
+  set(KB_DIRECTORY \"${KB_GAME_DIRECTORY}\")
+  set(installed \"\$ENV{DESTDIR}\${rules}/knuckleboondock\")
+  message(STATUS \"Installing: \${installed}\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/doc/examples/logrotate-knuckleboondock.in\" \"\${installed}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${installed}\")
+" COMPONENT game)
 
 # The SysOp's papers: the README and the hosting guide.
 install(FILES README.md doc/sysop-guide.md DESTINATION ${KB_DOC_DIR} COMPONENT game)
@@ -112,8 +146,10 @@ runs under a BBS as a standard-input/output door, or behind telnet or ssh.")
 # The maintainer scripts make the shared account and directory, which
 # needs adduser, and leave NAME.DAT where it is on removal and purge.
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "adduser, passwd")
+# The logrotate rule is the SysOp's to change: a conffile, kept on upgrade.
 set(CPACK_DEBIAN_GAME_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/postinst
-                                            ${CMAKE_SOURCE_DIR}/cmake/debian/postrm)
+                                            ${CMAKE_SOURCE_DIR}/cmake/debian/postrm
+                                            ${CMAKE_SOURCE_DIR}/cmake/debian/conffiles)
 set(CPACK_DEBIAN_GAME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_WEB_PACKAGE_NAME knuckleboondock-web)
