@@ -1,6 +1,7 @@
 // knuckleboondock-web: serves the page and runs one game per browser, each on
 // the browser's WebSocket the way a BBS runs the game as its door.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
     case kb::Request::run:
       break;
   }
+  // The kernel keeps 15 characters of a program's name, which cut this one's
+  // to the game's: a name of its own keeps `pgrep -x knuckleboondock` to the
+  // games and gives the SysOp `pgrep -x kb-web` for this.
+  ::prctl(PR_SET_NAME, "kb-web");
 
   kb::web::BridgeOptions options;
   kb::Settings gameSettings;
