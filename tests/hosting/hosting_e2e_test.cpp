@@ -191,23 +191,26 @@ class GuidedHosting : public ::testing::Test {
     EXPECT_EQ(status.st_mode & 0777, 0660u) << std::oct << (status.st_mode & 0777);
   }
 
-  // A new player's whole game in `caller`'s terminal, from the title to the
-  // quit, then a second caller who hangs up: that game must be gone within a
+  // A new player's whole game in `client`'s terminal, from the title to the
+  // quit (`log` is the server's, shown if the title never comes).
+  void playToTheQuit(const std::string& client, const std::string& name, const std::string& log) {
+    Tmux caller(80, 25, client);
+    ASSERT_TRUE(caller.toFirstMenu()) << caller.screen() << fileText(work_ / log);
+    EXPECT_EQ(caller.line(3), "                                ║KNUCKLEBOONDOCK║");
+    ASSERT_TRUE(caller.newCharacter(name, "f", "secret")) << caller.screen();
+    ASSERT_TRUE(caller.waitFor("[N]ag The Master"));
+    caller.text("q");
+    caller.keys("Enter");
+    ASSERT_TRUE(caller.waitFor("Are you sure (Y/N)?"));
+    caller.text("y");
+    caller.keys("Enter");
+    EXPECT_TRUE(eventually([&] { return gamesIn(gameDirectory).empty(); }, 5s));
+  }
+
+  // That game, then a second caller who hangs up: that game must be gone within a
   // second, as for a dropped carrier.
   void playAndHangUp(const std::string& client, const std::string& name, const std::string& log) {
-    {
-      Tmux caller(80, 25, client);
-      ASSERT_TRUE(caller.toFirstMenu()) << caller.screen() << fileText(work_ / log);
-      EXPECT_EQ(caller.line(3), "                                ║KNUCKLEBOONDOCK║");
-      ASSERT_TRUE(caller.newCharacter(name, "f", "secret")) << caller.screen();
-      ASSERT_TRUE(caller.waitFor("[N]ag The Master"));
-      caller.text("q");
-      caller.keys("Enter");
-      ASSERT_TRUE(caller.waitFor("Are you sure (Y/N)?"));
-      caller.text("y");
-      caller.keys("Enter");
-      EXPECT_TRUE(eventually([&] { return gamesIn(gameDirectory).empty(); }, 5s));
-    }
+    playToTheQuit(client, name, log);
     expectEntry(name, "f");
     EXPECT_EQ(fileText(gameDirectory / "NAME.DAT").find("secret"), std::string::npos);
 
@@ -263,6 +266,44 @@ TEST_F(GuidedHosting, TheAccountScriptPutsRightAnOlderSetupAndKeepsEveryEntry) {
   EXPECT_EQ(status.st_mode & 07777, 02770u) << std::oct << (status.st_mode & 07777);
   // The game's user may append to it again.
   EXPECT_EQ(shell("su -s /bin/sh " + account + " -c 'test -w " + gameDirectory.string() + "/NAME.DAT'").status, 0);
+}
+
+// The installed logrotate rule, forced between two quits: the first entry
+// goes whole with the renamed file, and the second starts a new NAME.DAT
+// that is the game's user's and group's, rw-rw----, as the first was.
+TEST_F(GuidedHosting, TheInstalledLogrotateRuleRenamesBetweenTwoQuits) {
+  if (shell("command -v logrotate").status != 0) GTEST_SKIP() << "logrotate is not installed";
+  const fs::path rule = "/etc/logrotate.d/knuckleboondock";
+  ASSERT_TRUE(fs::exists(rule)) << "the install put no rule where logrotate reads";
+  const fs::path log = gameDirectory / "NAME.DAT";
+  const fs::path renamed = gameDirectory / "NAME.DAT.1";
+  fs::remove(renamed);
+  const std::string earlier = fileText(log);
+  // The account's login shell is the door script: su gives the game.
+  playToTheQuit("su " + account, "Early Bird", "none");
+  ASSERT_EQ(fileText(log), earlier + newPlayersEntry("Early Bird"));
+
+  const Result rotated = shell("logrotate --force --state " + quoted((work_ / "logrotate.state").string()) + " " +
+                               rule.string() + " 2>&1");
+  ASSERT_EQ(rotated.status, 0) << rotated.output;
+  EXPECT_EQ(rotated.output, "");
+  EXPECT_EQ(fileText(renamed), earlier + newPlayersEntry("Early Bird"));
+  const passwd* user = ::getpwnam(account.c_str());
+  ASSERT_NE(user, nullptr);
+  const auto expectTheGroupsFile = [&](const fs::path& file) {
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0) << file;
+    EXPECT_EQ(status.st_uid, user->pw_uid) << file;
+    EXPECT_EQ(status.st_gid, user->pw_gid) << file;
+    EXPECT_EQ(status.st_mode & 07777, 0660u) << file << " " << std::oct << (status.st_mode & 07777);
+  };
+  expectTheGroupsFile(log);
+  EXPECT_EQ(fileText(log), "");
+
+  playToTheQuit("su " + account, "Night Owl", "none");
+  EXPECT_EQ(fileText(log), newPlayersEntry("Night Owl"));
+  expectTheGroupsFile(log);
+  EXPECT_EQ(fileText(renamed), earlier + newPlayersEntry("Early Bird"));
 }
 
 TEST_F(GuidedHosting, TheDoorScriptTakesTheSysOpsSettingsFile) {
@@ -382,6 +423,10 @@ TEST_F(GuidedHosting, TwoWebFrontsBehindTheGuidesProxyServeHttpsAndKeepEveryEntr
   for (int port : {8080, 8081, 443})
     ASSERT_TRUE(eventually([&] { return listening(port); }, 10s))
         << port << fileText(work_ / "web-8080.log") << fileText(work_ / "nginx.log");
+  // The name the guide gives `pgrep -x` for the web fronts, which is not the
+  // games' name.
+  for (const pid_t webFrontProcess : {servers_[0], servers_[1]})
+    EXPECT_EQ(fileText("/proc/" + std::to_string(webFrontProcess) + "/comm"), "kb-web\n");
 
   // The bridge's rules hold behind the proxy: the public name is answered,
   // another is not, and a WebSocket from another site's page is refused.
