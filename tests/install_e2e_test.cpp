@@ -108,7 +108,9 @@ TEST_F(InstalledFromSource, TheInstalledWebFrontServesItsInstalledPage) {
 }
 
 TEST_F(InstalledFromSource, SystemdAcceptsEveryInstalledUnit) {
-  if (shell("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd is not installed";
+  // The verifier runs man for each unit's Documentation=.
+  if (shell("command -v systemd-analyze && command -v man").status != 0)
+    GTEST_SKIP() << "systemd-analyze or man is not installed (systemd, man-db)";
   std::string units;
   for (const auto& entry : fs::directory_iterator(prefix_ / "lib/systemd/system")) units += " " + quoted(entry.path());
   ASSERT_FALSE(units.empty());
