@@ -1,6 +1,7 @@
 // The page in a real browser: headless Chromium plays as a player would on a
 // desktop, a tablet and a phone held either way (touch and the viewport
-// emulated), in the WebGL renderer and in the DOM renderer it falls back to.
+// emulated, the device's pixel ratio real: a Chromium of its own for each),
+// in the WebGL renderer and in the DOM renderer it falls back to.
 // Screenshots are checked for joined box lines, the PC colours and blinking;
 // keys are typed as a PC keyboard, a phone's keyboard and the page's key bar
 // give them; a page waits its turn when every game is in use, plays again
@@ -158,22 +159,51 @@ function lit(pixel, colour) {
   return pixel.every((value, channel) => (colour[channel] > 0 ? value >= colour[channel] * 0.4 : value <= 100));
 }
 
+// The window as the device's own pixels show it. Playwright's screenshot
+// counts in the pixels of the ratio it emulates (none here), so Chromium is
+// asked directly.
+async function capture(page, name) {
+  const session = await page.context().newCDPSession(page);
+  const { data } = await session.send('Page.captureScreenshot', { format: 'png' });
+  await session.detach();
+  const png = Buffer.from(data, 'base64');
+  if (name) writeFileSync(name, png);
+  return png;
+}
+
+// The terminal's cells cut out of the window's pixels.
 async function grab(page, decoder, name) {
   const box = await page.locator('.xterm-screen').boundingBox();
-  const png = await page.screenshot({ clip: box });
-  if (name) writeFileSync(name, png);
-  const { width, height, rgba } = await decoder.evaluate(async (base64) => {
+  const ratio = await page.evaluate(() => devicePixelRatio);
+  const png = await capture(page);
+  const clip = [box.x, box.y, box.width, box.height].map((value) => Math.round(value * ratio));
+  const { width, height, rgba } = await decoder.evaluate(async ({ base64, clip: [left, top, width, height] }) => {
     const image = new Image();
     image.src = `data:image/png;base64,${base64}`;
     await image.decode();
-    const canvas = new OffscreenCanvas(image.width, image.height);
+    const canvas = new OffscreenCanvas(width, height);
     const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const data = context.getImageData(0, 0, image.width, image.height).data;
+    context.drawImage(image, -left, -top);
+    const data = context.getImageData(0, 0, width, height).data;
     let binary = '';
     for (let at = 0; at < data.length; at += 0x8000) binary += String.fromCharCode(...data.subarray(at, at + 0x8000));
-    return { width: image.width, height: image.height, rgba: btoa(binary) };
-  }, png.toString('base64'));
+    return { width, height, rgba: btoa(binary) };
+  }, { base64: png.toString('base64'), clip });
+  if (name) {
+    const cut = await decoder.evaluate(async ({ base64, clip: [left, top, width, height] }) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${base64}`;
+      await image.decode();
+      const canvas = new OffscreenCanvas(width, height);
+      canvas.getContext('2d').drawImage(image, -left, -top);
+      const blob = await canvas.convertToBlob({ type: 'image/png' });
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      let binary = '';
+      for (let at = 0; at < bytes.length; at += 0x8000) binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+      return btoa(binary);
+    }, { base64: png.toString('base64'), clip });
+    writeFileSync(name, Buffer.from(cut, 'base64'));
+  }
   return new Picture(width, height, Buffer.from(rgba, 'base64'));
 }
 
@@ -218,6 +248,8 @@ async function openGame(context) {
   // WebSocket connections the page opened: one, unless it tried again.
   page.sockets = 0;
   page.on('websocket', () => ++page.sockets);
+  const { width, height } = page.viewportSize();
+  await resize(page, width, height);
   await page.goto(context.address);
   return page;
 }
@@ -262,26 +294,42 @@ async function startBridge(games, extra = {}) {
   return bridge;
 }
 
-// Chromium with WebGL (SwiftShader draws it without a GPU) and without.
-async function launch(renderer) {
+// Chromium with WebGL (SwiftShader draws it without a GPU) and without, at a
+// device pixel ratio of its own. An emulated ratio is not enough: the WebGL
+// renderer then sizes its canvas by pixels the browser does not have and
+// draws part of the screen magnified.
+async function launch(renderer, scale) {
   const flags = ['--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync'];
+    '--disable-sync', `--force-device-scale-factor=${scale}`];
   flags.push(...(renderer === 'webgl' ? ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'] : ['--disable-gpu', '--disable-webgl']));
   // Chromium's sandbox cannot run as root; as anyone else it stays on.
   if (process.getuid() === 0) flags.push('--no-sandbox');
   return chromium.launch({ executablePath: chromiumPath, headless: true, args: flags });
 }
 
-// A browser context as a device: its window, pixel ratio and touch screen.
-async function device(browser, bridge, { width, height, scale = 1, touch = false }) {
+// A browser context as a device: its window and touch screen, at the pixel
+// ratio its browser was launched with.
+async function device(browser, bridge, { width, height, touch = false }) {
   const context = await browser.newContext({
     viewport: { width, height },
-    deviceScaleFactor: scale,
     hasTouch: touch,
     isMobile: touch,
   });
   context.address = bridge.address;
+  context.touch = touch;
   return context;
+}
+
+// Playwright emulates a pixel ratio of 1 with every viewport it sets; a ratio
+// of 0 leaves the browser's own. The session stays open: an override ends
+// with the session that set it.
+async function resize(page, width, height) {
+  page.metrics ??= await page.context().newCDPSession(page);
+  const mobile = page.context().touch === true;
+  await page.metrics.send('Emulation.setDeviceMetricsOverride', {
+    width, height, deviceScaleFactor: 0, mobile,
+    screenOrientation: mobile && height > width ? { angle: 0, type: 'portraitPrimary' } : { angle: 90, type: 'landscapePrimary' },
+  });
 }
 
 // Where the screen, the key bar and the stage are, in CSS pixels.
@@ -533,14 +581,6 @@ const devices = [
   { name: 'desktop', width: 1280, height: 800, scale: 1, smallestCell: 24 },
 ];
 
-// Headless Chromium leaves an emulated pixel ratio out of the sizes it
-// reports in device pixels (ResizeObserver's device-pixel-content-box), by
-// which the WebGL renderer sizes its canvas: WebGL is seen at one pixel a CSS
-// pixel, the DOM renderer at the device's own ratio.
-function forRenderer(sizes, renderer) {
-  return renderer === 'webgl' ? { ...sizes, scale: 1 } : sizes;
-}
-
 // The widest a letter of the terminal's font is at its size, in CSS pixels,
 // against the cell the renderer gives it: a cell more than a device pixel
 // wider than its letter spaces the letters out, a transform stretches them.
@@ -567,34 +607,31 @@ function keyBoxes(page) {
   }));
 }
 
-async function checkDevices(browser, renderer) {
+async function checkDevices(renderer) {
   const bridge = await startBridge(1);
-  const decoder = await (await browser.newContext()).newPage();
-  for (const deviceSizes of devices) {
-    const sizes = forRenderer(deviceSizes, renderer);
+  const decoder = await (await (await browserFor('dom')).newContext()).newPage();
+  for (const sizes of devices) {
+    const browser = await browserFor(renderer, sizes.scale);
     const context = await device(browser, bridge, sizes);
     const page = await openGame(context);
     await toFirstMenu(page);
     check(await drawnWith(page, renderer), `${sizes.name}: the page draws with the ${renderer} renderer`);
     await new Promise((resolve) => setTimeout(resolve, 200));
     const { screen, bar, pans, turnNotice } = await layout(page);
-    await page.screenshot({ path: shot(`${sizes.name}-${renderer}.png`) });
-    const what = `${sizes.name} (${sizes.width}x${sizes.height}, ${renderer})`;
+    await capture(page, shot(`${sizes.name}-${renderer}.png`));
+    const what = `${sizes.name} (${sizes.width}x${sizes.height} at ${sizes.scale}x, ${renderer})`;
+    check(await page.evaluate(() => devicePixelRatio) === sizes.scale, `${what}: the page has the device's pixel ratio`);
     // The cells are drawn where the terminal has them, at the device's
     // pixels.
-    const picture = await grab(page, decoder);
+    const picture = await grab(page, decoder, shot(`${sizes.name}-${renderer}-screen.png`));
     const rows = await screenRows(page);
     const boxTop = rows.findIndex((row) => row.includes('╔══════════════════╦'));
     const boxLeft = rows[boxTop].indexOf('╔');
     const boxBottom = rows.findIndex((row) => row.includes('╚══════════════════╩'));
     check(picture.width >= screen.width * sizes.scale - 1 && horizontalLineJoins(picture, boxTop, boxLeft + 1, boxLeft + 18, lightCyan)
       && picture.count(lightGreen, 32, 0, 48, 4) > 200, `${what}: the first menu's box and title are drawn whole, lines joined`);
-    // The DOM renderer leaves the lines to the font, whose cells are
-    // rounded up to whole device pixels and may part at some sizes.
-    if (renderer === 'webgl') {
-      check(verticalLineJoins(picture, boxLeft, boxTop + 1, boxBottom - 1, lightCyan),
-        `${what}: the box's double side is one unbroken line down its rows`);
-    }
+    check(verticalLineJoins(picture, boxLeft, boxTop + 1, boxBottom - 1, lightCyan),
+      `${what}: the box's double side is one unbroken line down its rows`);
     const cell = screen.height / 25;
     console.log(`(${what}: cells of ${(screen.width / 80).toFixed(1)} by ${cell.toFixed(1)} px)`);
     check(cell >= sizes.smallestCell, `${what}: the cells are ${sizes.smallestCell} px high or more`);
@@ -619,7 +656,7 @@ async function checkDevices(browser, renderer) {
 // make a character's way to the main menu's Ω.
 async function checkTouch(browser) {
   const bridge = await startBridge(1);
-  const context = await device(browser, bridge, forRenderer(devices[0], 'webgl'));
+  const context = await device(browser, bridge, devices[0]);
   // A phone whose browser has no full screen for a page, as on iPhones.
   await context.addInitScript(() => Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false }));
   const page = await openGame(context);
@@ -674,7 +711,7 @@ async function checkTouch(browser) {
   // A phone's keyboard that takes the lower part of the window (as browsers
   // that shrink the page for it do) leaves the typed row in view, legible.
   await page.keyboard.insertText('x');
-  await page.setViewportSize({ width: 844, height: 170 });
+  await resize(page, 844, 170);
   check(await eventually(() => cursorInView(page)), 'with the keyboard up the row with the cursor is in view');
   const { screen } = await layout(page);
   check(screen.height / 25 >= 12, `and its cells stay legible (${(screen.height / 25).toFixed(1)} px high)`);
@@ -1227,18 +1264,20 @@ async function checkTabs(browser) {
   await context.close();
 }
 
-// Each browser is launched once, by the first test that needs it.
+// Each browser, a renderer at a pixel ratio, is launched once, by the first
+// test that needs it.
 const browsers = new Map();
-function browserFor(renderer) {
-  if (!browsers.has(renderer)) browsers.set(renderer, launch(renderer));
-  return browsers.get(renderer);
+function browserFor(renderer, scale = 1) {
+  const key = `${renderer} ${scale}`;
+  if (!browsers.has(key)) browsers.set(key, launch(renderer, scale));
+  return browsers.get(key);
 }
 
 const runs = {
   'pictures-webgl': async () => checkPictures(await browserFor('webgl'), 'webgl'),
   'pictures-dom': async () => checkPictures(await browserFor('dom'), 'dom'),
-  'devices-webgl': async () => checkDevices(await browserFor('webgl'), 'webgl'),
-  'devices-dom': async () => checkDevices(await browserFor('dom'), 'dom'),
+  'devices-webgl': async () => checkDevices('webgl'),
+  'devices-dom': async () => checkDevices('dom'),
   keyboard: async () => checkKeyboard(await browserFor('webgl')),
   'copy-paste': async () => checkCopyPaste(await browserFor('webgl')),
   'keyboard-only': async () => checkKeyboardOnly(await browserFor('webgl')),
@@ -1247,7 +1286,7 @@ const runs = {
   upright: async () => checkUpright(await browserFor('webgl')),
   'context-loss': async () => checkContextLoss(await browserFor('webgl')),
   wire: async () => checkWire(await browserFor('webgl')),
-  touch: async () => checkTouch(await browserFor('webgl')),
+  touch: async () => checkTouch(await browserFor('webgl', devices[0].scale)),
   'play-again': async () => checkPlayAgain(await browserFor('webgl')),
   protocol: async () => checkProtocol(await browserFor('webgl')),
   queue: async () => checkQueue(await browserFor('webgl')),
