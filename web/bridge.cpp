@@ -205,6 +205,11 @@ struct BridgeState {
   std::list<std::weak_ptr<GameSession>> queue;
   // Games and waiting pages by caller.
   std::map<std::string, int> callers;
+  // Of those, the pages waiting, and the games held (slots taken), by caller.
+  std::map<std::string, int> waitingBy;
+  std::map<std::string, int> playingBy;
+  // Pages holding a game slot, oldest first.
+  std::list<std::weak_ptr<GameSession>> players;
   // Connections that have not sent a whole request yet, and WebSockets
   // refused a game that wait for the caller's close, oldest first.
   std::list<std::weak_ptr<Connection>> pending;
@@ -218,7 +223,11 @@ namespace {
 using State = std::shared_ptr<detail::BridgeState>;
 using Request = http::request<http::empty_body>;
 
-void admitWaiting(const State& state);
+// Lets waiting pages in while there are game slots; `freedBy` is the caller
+// whose game has just given its slot back, if any.
+void admitWaiting(const State& state, const std::string& freedBy = {});
+void askToShare(const State& state);
+bool owedAGame(const State& state);
 // Out of file descriptors: up to `count` connections still waiting for their
 // request give way, oldest first. Whether any did.
 bool makeRoomForDescriptors(const State& state, std::size_t count);
@@ -240,9 +249,12 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   GameSession(beast::tcp_stream stream, State state, std::string caller)
       : socket_(std::move(stream)), state_(std::move(state)), caller_(std::move(caller)),
         closeTimer_(state_->io),
-        graceTimer_(state_->io) {}
+        graceTimer_(state_->io),
+        firstKeyTimer_(state_->io),
+        shareTimer_(state_->io) {}
   ~GameSession() override {
     leavePending();
+    stopWaiting();
     giveBackSlot();
     releaseCaller();
   }
@@ -280,22 +292,50 @@ class GameSession final : public Connection, public std::enable_shared_from_this
     if (browser_ == Browser::gone && game_) game_->hangUp();
   }
 
-  // A game slot has been taken for this page, which was waiting.
+  // A game slot is free for this page, which was waiting and has left the
+  // queue.
   void admit() {
-    waiting_ = false;
+    stopWaiting();
+    takeSlot();
     startGame();
   }
   bool waitingInQueue() const { return waiting_ && browser_ == Browser::open; }
+  const std::string& caller() const { return caller_; }
+  // Whether this game may be asked to give way: it holds a slot, its game
+  // runs and it has not been asked already.
+  bool mayShare() const { return holdsSlot_ && game_ && !game_->ended() && !sharing_ && browser_ == Browser::open; }
+  bool sharing() const { return sharing_ && holdsSlot_; }
+  // Someone from an address without a game waits: this game, its address's
+  // newest of two or more, ends after the grace unless by then nobody does.
+  void share() {
+    sharing_ = true;
+    shareTimer_.expires_after(state_->options.shareGrace);
+    shareTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (error || !self->sharing_) return;
+      if (!owedAGame(self->state_)) {
+        self->sharing_ = false;
+        return;
+      }
+      self->endEarly("shared");
+    });
+  }
   void tellPlace(std::size_t place) {
     if (place == place_) return;
     place_ = place;
-    send(Outgoing::Kind::text, R"({"type":"queued","place":)" + std::to_string(place) + "}");
+    std::string message = R"({"type":"queued","place":)" + std::to_string(place) + "}";
+    // A page that has not taken its last place yet is owed only the newest:
+    // its unsent output stays one message however often the line moves.
+    if (outbox_.size() > 1 && outbox_.back().first.kind == Outgoing::Kind::place) {
+      outbox_.back().first.payload = std::move(message);
+      return;
+    }
+    send(Outgoing::Kind::place, std::move(message));
   }
 
  private:
   enum class Browser { handshake, open, closing, gone };
   struct Outgoing {
-    enum class Kind { text, binary } kind;
+    enum class Kind { text, place, binary } kind;
     std::string payload;
   };
 
@@ -309,33 +349,60 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       sayGoodbye("stopping", {websocket::close_code::going_away, stoppingReason}, stoppingCloseTimeout);
       return;
     }
-    int& callerCount = state_->callers[caller_];
-    if (callerCount >= state_->options.gamesPerAddress) {
-      if (callerCount == 0) state_->callers.erase(caller_);
+    const auto countOf = [this](const std::map<std::string, int>& counts) {
+      const auto entry = counts.find(caller_);
+      return entry == counts.end() ? 0 : entry->second;
+    };
+    if (countOf(state_->callers) >= state_->options.gamesPerAddress) {
       refuse({websocket::close_code::policy_error, crowdedReason});
       return;
     }
-    ++callerCount;
-    countsForCaller_ = true;
-    readFromBrowser();
     // Nobody passes a page already waiting.
-    if (state_->queue.empty() && state_->games < state_->options.gameLimit) {
-      ++state_->games;
-      holdsSlot_ = true;
-      startGame();
+    const bool gameFree = state_->queue.empty() && state_->games < state_->options.gameLimit;
+    if (!gameFree && countOf(state_->waitingBy) >= state_->options.waitingPerAddress) {
+      refuse({websocket::close_code::policy_error, crowdedReason});
       return;
     }
-    if (state_->queue.size() >= static_cast<std::size_t>(state_->options.queueLimit)) {
+    if (!gameFree && state_->queue.size() >= static_cast<std::size_t>(state_->options.queueLimit)) {
       refuse({websocket::close_code::try_again_later, busyReason});
       return;
     }
+    ++state_->callers[caller_];
+    countsForCaller_ = true;
+    readFromBrowser();
+    if (gameFree) {
+      takeSlot();
+      startGame();
+      return;
+    }
     waiting_ = true;
+    ++state_->waitingBy[caller_];
     state_->queue.push_back(weak_from_this());
     tellPlace(state_->queue.size());
+    // A page from an address without a game may be owed one now.
+    if (state_->games < state_->options.gameLimit) {
+      admitWaiting(state_);
+    } else {
+      askToShare(state_);
+    }
+  }
+
+  void takeSlot() {
+    ++state_->games;
+    holdsSlot_ = true;
+    ++state_->playingBy[caller_];
+    state_->players.push_back(weak_from_this());
+  }
+
+  // Ends the game before it ends by itself, for `reason`, which the page is
+  // told once it has been reaped.
+  void endEarly(std::string_view reason) {
+    if (!game_ || game_->ended() || earlyEnd_) return;
+    earlyEnd_ = reason;
+    game_->hangUp();
   }
 
   void startGame() {
-    holdsSlot_ = true;
     try {
       try {
         game_ = GameProcess::start(state_->io, state_->options.launch);
@@ -353,11 +420,17 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       return;
     }
     lastKey_ = std::chrono::steady_clock::now();
+    firstKeyTimer_.expires_after(state_->options.firstKeyLimit);
+    firstKeyTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (!error && !self->keyCame_) self->endEarly("unplayed");
+    });
     const pid_t pid = game_->pid();
     if (state_->events.started) state_->events.started(pid, state_->games, caller_);
     game_->onExit([self = shared_from_this(), pid](GameEnd end) {
       self->end_ = end;
       self->graceTimer_.cancel();
+      self->firstKeyTimer_.cancel();
+      self->shareTimer_.cancel();
       self->giveBackSlot();
       self->releaseCallerIfOver();
       if (self->state_->events.ended) self->state_->events.ended(pid, end, self->state_->games, self->caller_);
@@ -396,8 +469,13 @@ class GameSession final : public Connection, public std::enable_shared_from_this
 
   void finishIfOver() {
     if (!outputEnded_ || !end_) return;
-    sayGoodbye(endReason(*end_, std::chrono::steady_clock::now() - lastKey_, state_->options.idleLimit),
-               websocket::close_code::normal, closeTimeout);
+    // A game hung up on purpose ends with its status as a hang-up leaves it;
+    // the page is told why it was hung up instead.
+    const std::string_view reason =
+        earlyEnd_ && end_->kind == GameEnd::Kind::exited && end_->code == 0
+            ? *earlyEnd_
+            : endReason(*end_, std::chrono::steady_clock::now() - lastKey_, state_->options.idleLimit);
+    sayGoodbye(reason, websocket::close_code::normal, closeTimeout);
   }
 
   void readFromBrowser() {
@@ -415,6 +493,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
         return;
       }
       self->lastKey_ = std::chrono::steady_clock::now();
+      self->keyCame_ = true;
       asio::async_write(self->game_->input(), self->incoming_.data(),
                         [self](beast::error_code writeError, std::size_t) {
                           self->incoming_.clear();
@@ -454,7 +533,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       return;
     }
     const Outgoing& next = outbox_.front().first;
-    socket_.text(next.kind == Outgoing::Kind::text);
+    socket_.text(next.kind != Outgoing::Kind::binary);
     socket_.async_write(asio::buffer(next.payload), [self = shared_from_this()](beast::error_code error, std::size_t) {
       auto sent = std::move(self->outbox_.front().second);
       self->outbox_.pop_front();
@@ -525,12 +604,18 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   }
 
   void leaveQueue() {
-    if (!std::exchange(waiting_, false)) return;
+    if (!waiting_) return;
+    stopWaiting();
     state_->queue.remove_if([this](const std::weak_ptr<GameSession>& entry) {
       const auto session = entry.lock();
       return !session || session.get() == this;
     });
     admitWaiting(state_);
+  }
+  void stopWaiting() {
+    if (!std::exchange(waiting_, false)) return;
+    const auto entry = state_->waitingBy.find(caller_);
+    if (--entry->second == 0) state_->waitingBy.erase(entry);
   }
 
   // The caller's count stands for a game or a place in the queue; it is
@@ -547,7 +632,13 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   void giveBackSlot() {
     if (!std::exchange(holdsSlot_, false)) return;
     --state_->games;
-    admitWaiting(state_);
+    const auto entry = state_->playingBy.find(caller_);
+    if (--entry->second == 0) state_->playingBy.erase(entry);
+    state_->players.remove_if([this](const std::weak_ptr<GameSession>& player) {
+      const auto session = player.lock();
+      return !session || session.get() == this;
+    });
+    admitWaiting(state_, caller_);
   }
 
   websocket::stream<beast::tcp_stream> socket_;
@@ -562,34 +653,100 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   bool outputEnded_ = false;
   std::optional<GameEnd> end_;
   std::chrono::steady_clock::time_point lastKey_;
+  bool keyCame_ = false;
+  bool sharing_ = false;
+  std::optional<std::string_view> earlyEnd_;
   Browser browser_ = Browser::handshake;
   std::deque<std::pair<Outgoing, std::function<void()>>> outbox_;
   bool closing_ = false;
   websocket::close_reason closeReason_;
   asio::steady_timer closeTimer_;
   asio::steady_timer graceTimer_;
+  asio::steady_timer firstKeyTimer_;
+  asio::steady_timer shareTimer_;
   std::optional<std::list<std::weak_ptr<Connection>>::iterator> pendingEntry_;
   // Bounded by read_message_max, which fails a longer message properly.
   beast::flat_buffer incoming_;
   std::array<char, outputChunk> outgoing_{};
 };
 
-// Lets waiting pages in while there are game slots, first come first, and
-// tells the others their new places.
-void admitWaiting(const State& state) {
+int playingFor(const State& state, const std::string& caller) {
+  const auto entry = state->playingBy.find(caller);
+  return entry == state->playingBy.end() ? 0 : entry->second;
+}
+
+// How many addresses that hold no game have a page waiting.
+std::ptrdiff_t owedGames(const State& state) {
+  return std::count_if(state->waitingBy.begin(), state->waitingBy.end(),
+                       [&state](const auto& entry) { return playingFor(state, entry.first) == 0; });
+}
+bool owedAGame(const State& state) { return owedGames(state) > 0; }
+
+// The page to let in next: the longest waiting from an address without a
+// game, other than the one whose game has just ended; then the longest
+// waiting from any address without a game; then the longest waiting.
+std::shared_ptr<GameSession> nextInLine(const State& state, const std::string& freedBy) {
+  std::shared_ptr<GameSession> ownAddress;
+  std::shared_ptr<GameSession> anyAddress;
+  for (const auto& entry : state->queue) {
+    const auto session = entry.lock();
+    if (!session || !session->waitingInQueue()) continue;
+    if (playingFor(state, session->caller()) > 0) {
+      if (!anyAddress) anyAddress = session;
+    } else if (session->caller() != freedBy || freedBy.empty()) {
+      return session;
+    } else if (!ownAddress) {
+      ownAddress = session;
+    }
+  }
+  return ownAddress ? ownAddress : anyAddress;
+}
+
+// While a page from an address without a game waits and no slot is free, as
+// many games as there are such pages, each the newest of an address with two
+// or more, are asked to give way.
+void askToShare(const State& state) {
+  if (state->games < state->options.gameLimit) return;
+  std::ptrdiff_t wanted = owedGames(state);
+  if (wanted == 0) return;
+  // Games already giving way count against those owed, and an address
+  // keeps one game that is not.
+  std::map<std::string, int> keeping;
+  for (const auto& entry : state->players) {
+    if (const auto session = entry.lock()) {
+      if (session->sharing()) {
+        --wanted;
+      } else {
+        ++keeping[session->caller()];
+      }
+    }
+  }
+  for (auto entry = state->players.rbegin(); entry != state->players.rend() && wanted > 0; ++entry) {
+    const auto session = entry->lock();
+    if (!session || !session->mayShare() || keeping[session->caller()] < 2) continue;
+    --keeping[session->caller()];
+    --wanted;
+    session->share();
+  }
+}
+
+void admitWaiting(const State& state, const std::string& freedBy) {
   if (state->stopped) return;
   auto& queue = state->queue;
-  while (!queue.empty() && state->games < state->options.gameLimit) {
-    const auto next = queue.front().lock();
-    queue.pop_front();
-    if (!next || !next->waitingInQueue()) continue;
-    ++state->games;
+  while (state->games < state->options.gameLimit) {
+    const auto next = nextInLine(state, freedBy);
+    if (!next) break;
+    queue.remove_if([&next](const std::weak_ptr<GameSession>& entry) {
+      const auto session = entry.lock();
+      return !session || session == next;
+    });
     next->admit();
   }
   std::size_t place = 0;
   for (const auto& entry : queue) {
     if (const auto session = entry.lock()) session->tellPlace(++place);
   }
+  askToShare(state);
 }
 
 // One browser connection before any WebSocket: requests for the page's files,

@@ -12,8 +12,10 @@
 // - Text messages, bridge to page: one JSON object each, with a "type":
 //   - {"type":"queued","place":N}: every game is in use and this page is Nth
 //     in line (1 is next). Sent when the page joins the queue and again
-//     whenever its place changes. A waiting page costs no game process; pages
-//     are let in first come, first served.
+//     whenever its place changes; a page that has not taken the last one yet
+//     is sent only the newest. A waiting page costs no game process. Pages
+//     are let in first come, first served, except that while a page of an
+//     address without a game waits, no address gets a second game.
 //   - {"type":"started"}: a game has started for this page; its bytes follow
 //     as binary messages.
 //   - {"type":"ended","reason":R}: sent just before the bridge closes the
@@ -25,7 +27,8 @@
 //   the reason "The server is stopping", after "ended" with "stopping"; 1013
 //   with "Every game is in use" when even the queue is full; 1008 with "Too
 //   many games from your address" when the caller's address already has its
-//   cap of games (pages waiting in the queue count as games here); 1009 for a
+//   cap of games (pages waiting in the queue count as games here) or its cap
+//   of pages waiting; 1009 for a
 //   message over messageLimit bytes, which also ends the game.
 #pragma once
 
@@ -62,6 +65,16 @@ struct BridgeOptions {
   int queueLimit = 100;
   // Games, and pages waiting for one, at once from one caller's address.
   int gamesPerAddress = 3;
+  // Pages waiting for a game at once from one caller's address: a handful
+  // of addresses cannot fill the queue.
+  int waitingPerAddress = 1;
+  // A game that has had no key since it started ends after this, so a page
+  // that only holds its place in a game gives it up long before the idle
+  // limit would.
+  std::chrono::milliseconds firstKeyLimit = std::chrono::minutes(2);
+  // While a page from an address without a game waits and every game is in
+  // use, the newest game of an address that has two or more ends after this.
+  std::chrono::milliseconds shareGrace = std::chrono::minutes(1);
   // Connections that have not yet sent a whole request; past this the oldest
   // of them is dropped for each new one.
   std::size_t pendingLimit = 128;

@@ -257,6 +257,7 @@ class WebBridge : public kb::testing::InTemporaryDirectory {
     settings.emplace("KNUCKLEBOONDOCK_WEB_PORT", "0");
     // Every player of these tests comes from this machine.
     settings.emplace("KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1000");
+    settings.emplace("KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS", "1000");
     settings.emplace("KNUCKLEBOONDOCK_WEB_DIRECTORY", directory().string());
     bridge_.emplace(settings, log());
     EXPECT_NE(bridge_->port(), 0) << readFile(log());
@@ -857,7 +858,8 @@ TEST_F(WebBridge, AnswersHelpAndVersionAndNamesThePortWhenItIsTaken) {
     BridgeProgram help({}, log(), {"--help"});
     for (const char* setting :
          {"KNUCKLEBOONDOCK_WEB_ADDRESS", "KNUCKLEBOONDOCK_WEB_PORT", "KNUCKLEBOONDOCK_WEB_GAMES=",
-          "KNUCKLEBOONDOCK_WEB_QUEUE", "KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "KNUCKLEBOONDOCK_WEB_HOSTS",
+          "KNUCKLEBOONDOCK_WEB_QUEUE", "KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS",
+          "KNUCKLEBOONDOCK_WEB_HOSTS",
           "KNUCKLEBOONDOCK_WEB_PROXIES", "KNUCKLEBOONDOCK_WEB_DIRECTORY", "KNUCKLEBOONDOCK_IDLE_MINUTES=15"}) {
       EXPECT_NE(help.output().find(setting), std::string::npos) << setting;
     }

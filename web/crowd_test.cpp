@@ -1,0 +1,332 @@
+// The bridge against crowds: many addresses that open pages, wait, play or
+// only hold their places, and a visitor who must still get a game within
+// the bound the rules promise. The bridge runs in this process with its
+// time limits at a hundredth of their length, against the real game.
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <gtest/gtest.h>
+
+#include "tests/harness/temporary_directory.h"
+#include "web/bridge.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The limits as the bridge has them, a hundred times shorter.
+constexpr auto firstKeyLimit = 1200ms;
+constexpr auto shareGrace = 600ms;
+// Ten minutes, a hundred times shorter.
+constexpr auto tenMinutes = 6s;
+// Room for a busy machine on top of any bound.
+constexpr auto slack = 2s;
+
+// The bridge on an event loop of its own thread.
+class BridgeThread {
+ public:
+  explicit BridgeThread(kb::web::BridgeOptions options) : bridge_(io_, std::move(options)) {
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~BridgeThread() {
+    asio::post(io_, [this] { bridge_.stop(); });
+    thread_.join();
+  }
+  unsigned short port() const { return bridge_.endpoint().port(); }
+
+ private:
+  asio::io_context io_;
+  kb::web::Bridge bridge_;
+  std::thread thread_;
+};
+
+// Where a page's caller comes from: the socket's own address, or a word in
+// X-Forwarded-For through the listed proxy at 127.0.0.1.
+struct Origin {
+  std::string local = "127.0.0.1";
+  std::string forwardedFor;
+};
+
+// One browser's page, asynchronous, so that a crowd of them runs on one
+// thread: it opens the WebSocket, reads whatever comes (answering pings as
+// Beast does while a read waits), optionally types a key every tenth of a
+// second once its game has started, and, if it is persistent, comes back a
+// moment after it is closed or refused.
+class Page : public std::enable_shared_from_this<Page> {
+ public:
+  enum class Typing { never, always };
+  enum class Return { never, always };
+
+  Page(asio::io_context& io, unsigned short port, Origin origin, Typing typing, Return comeBack)
+      : io_(io), port_(port), origin_(std::move(origin)), typing_(typing), comeBack_(comeBack), timer_(io) {}
+
+  void open() {
+    socket_.emplace(io_);
+    tcp::socket& raw = beast::get_lowest_layer(*socket_).socket();
+    raw.open(tcp::v4());
+    raw.bind(tcp::endpoint(asio::ip::make_address(origin_.local), 0));
+    socket_->set_option(websocket::stream_base::decorator([forwarded = origin_.forwardedFor](websocket::request_type& request) {
+      if (!forwarded.empty()) request.set("X-Forwarded-For", forwarded);
+    }));
+    beast::get_lowest_layer(*socket_).async_connect(
+        tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), [self = shared_from_this()](beast::error_code error) {
+          if (error) return self->closed();
+          self->socket_->async_handshake("127.0.0.1", "/play", [self](beast::error_code handshakeError) {
+            if (handshakeError) return self->closed();
+            self->read();
+          });
+        });
+  }
+
+  void close() {
+    comeBack_ = Return::never;
+    timer_.cancel();
+    if (socket_) beast::get_lowest_layer(*socket_).close();
+  }
+
+  // When its game started, for the last connection; empty while none has.
+  std::optional<Clock::time_point> started() const { return started_; }
+  // The bridge's last word to it.
+  const std::string& notice() const { return notice_; }
+
+ private:
+  void read() {
+    socket_->async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+      if (error) return self->closed();
+      const bool text = self->socket_->got_text();
+      if (text) self->notice_ = beast::buffers_to_string(self->buffer_.data());
+      const bool started = text && self->notice_ == R"({"type":"started"})";
+      self->buffer_.clear();
+      if (started) {
+        self->started_ = Clock::now();
+        if (self->typing_ == Typing::always) self->type();
+      }
+      self->read();
+    });
+  }
+
+  // A letter and a Backspace in turn at the title and then the first menu:
+  // a player always there.
+  void type() {
+    timer_.expires_after(100ms);
+    timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (error || !self->socket_ || !self->socket_->is_open()) return;
+      self->key_ = self->key_ == "x" ? "\x7f" : "x";
+      self->socket_->binary(true);
+      self->socket_->async_write(asio::buffer(self->key_), [self](beast::error_code writeError, std::size_t) {
+        if (!writeError) self->type();
+      });
+    });
+  }
+
+  void closed() {
+    timer_.cancel();
+    if (comeBack_ == Return::never) return;
+    timer_.expires_after(50ms);
+    timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (!error && self->comeBack_ == Return::always) self->open();
+    });
+  }
+
+  asio::io_context& io_;
+  unsigned short port_;
+  Origin origin_;
+  Typing typing_;
+  Return comeBack_;
+  asio::steady_timer timer_;
+  std::optional<websocket::stream<beast::tcp_stream>> socket_;
+  beast::flat_buffer buffer_;
+  std::string key_;
+  std::string notice_;
+  std::optional<Clock::time_point> started_;
+};
+
+// Pages on an event loop of their own thread.
+class Crowd {
+ public:
+  Crowd() : work_(asio::make_work_guard(io_)), thread_([this] { io_.run(); }) {}
+  ~Crowd() {
+    asio::post(io_, [this] {
+      for (const auto& page : pages_) page->close();
+      work_.reset();
+    });
+    thread_.join();
+  }
+
+  std::shared_ptr<Page> open(unsigned short port, Origin origin, Page::Typing typing, Page::Return comeBack) {
+    auto page = std::make_shared<Page>(io_, port, std::move(origin), typing, comeBack);
+    asio::post(io_, [this, page] {
+      pages_.push_back(page);
+      page->open();
+    });
+    return page;
+  }
+
+  // Reads a page's state on the crowd's own thread.
+  std::optional<Clock::time_point> startedOf(const std::shared_ptr<Page>& page) {
+    std::promise<std::optional<Clock::time_point>> answer;
+    asio::post(io_, [&] { answer.set_value(page->started()); });
+    return answer.get_future().get();
+  }
+  std::string noticeOf(const std::shared_ptr<Page>& page) {
+    std::promise<std::string> answer;
+    asio::post(io_, [&] { answer.set_value(page->notice()); });
+    return answer.get_future().get();
+  }
+
+ private:
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  std::vector<std::shared_ptr<Page>> pages_;
+  std::thread thread_;
+};
+
+class Crowds : public kb::testing::InTemporaryDirectory {
+ protected:
+  // The defaults a SysOp gets, with the limits a hundred times shorter.
+  kb::web::BridgeOptions options() const {
+    kb::web::BridgeOptions options;
+    options.endpoint = {asio::ip::make_address("127.0.0.1"), 0};
+    options.gameLimit = 8;
+    options.queueLimit = 100;
+    options.gamesPerAddress = 3;
+    options.waitingPerAddress = 1;
+    options.firstKeyLimit = firstKeyLimit;
+    options.shareGrace = shareGrace;
+    options.proxies = {asio::ip::make_address("127.0.0.1")};
+    options.idleLimit = std::chrono::minutes(15);
+    const std::filesystem::path game = std::filesystem::path(KB_WEB_BINARY).parent_path() / "knuckleboondock";
+    options.launch = {game,
+                      directory(),
+                      {"KNUCKLEBOONDOCK_CHARSET=utf8", "KNUCKLEBOONDOCK_IDLE_MINUTES=15", "PATH=/usr/bin:/bin",
+                       "LANG=C.UTF-8", "TERM=xterm-256color"}};
+    return options;
+  }
+
+  // How long until the page's game starts, up to `limit`; nullopt when it
+  // has not by then.
+  static std::optional<Clock::duration> waitForGame(Crowd& crowd, const std::shared_ptr<Page>& page,
+                                                   Clock::duration limit) {
+    const auto arrived = Clock::now();
+    while (Clock::now() - arrived < limit) {
+      if (const auto started = crowd.startedOf(page)) return *started - arrived;
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+};
+
+// The page is told why its game ended early, and a game that is played, or
+// the only game of its address, is left alone.
+TEST_F(Crowds, AGameEndsEarlyOnlyUnplayedOrAsAnAddresssSecondWhileAnotherWaits) {
+  kb::web::BridgeOptions limited = options();
+  limited.gameLimit = 3;
+  BridgeThread bridge(limited);
+  Crowd crowd;
+  const Origin first{"127.0.0.2", ""};
+  const auto unplayed = crowd.open(bridge.port(), first, Page::Typing::never, Page::Return::never);
+  const auto older = crowd.open(bridge.port(), first, Page::Typing::always, Page::Return::never);
+  ASSERT_TRUE(waitForGame(crowd, unplayed, slack));
+  ASSERT_TRUE(waitForGame(crowd, older, slack));
+  std::this_thread::sleep_for(firstKeyLimit + 500ms);
+  EXPECT_EQ(crowd.noticeOf(unplayed), R"({"type":"ended","reason":"unplayed"})");
+  EXPECT_EQ(crowd.noticeOf(older), R"({"type":"started"})");
+
+  // The first address's second game, and a game of a second address, fill
+  // the three; a page from a third address waits, and the first address's
+  // newer game gives way to it while its older one plays on.
+  const auto newer = crowd.open(bridge.port(), first, Page::Typing::always, Page::Return::never);
+  ASSERT_TRUE(waitForGame(crowd, newer, slack));
+  const auto second = crowd.open(bridge.port(), {"127.0.0.3", ""}, Page::Typing::always, Page::Return::never);
+  ASSERT_TRUE(waitForGame(crowd, second, slack));
+  const auto third = crowd.open(bridge.port(), {"127.0.0.4", ""}, Page::Typing::always, Page::Return::never);
+  ASSERT_TRUE(waitForGame(crowd, third, shareGrace + slack));
+  EXPECT_EQ(crowd.noticeOf(newer), R"({"type":"ended","reason":"shared"})");
+  for (const auto& playing : {older, second, third}) EXPECT_EQ(crowd.noticeOf(playing), R"({"type":"started"})");
+}
+
+// The attacker's addresses: IPv4 addresses of their own, or IPv6 /64s named
+// through the proxy.
+Origin attacker(int number, bool ipv6) {
+  if (ipv6) return {"127.0.0.1", "2001:db8:" + std::to_string(number) + "::1"};
+  return {"127.0.0." + std::to_string(number + 2), ""};
+}
+Origin visitor(bool ipv6) {
+  if (ipv6) return {"127.0.0.1", "2001:db8:ffff::1"};
+  return {"127.0.0.1", ""};
+}
+
+// 36 addresses, each opening 3 pages that hold their places and answer
+// pings but never type, coming back whenever they are closed: with one
+// waiting page an address and the first-key limit, their games end and the
+// visitor's turn comes within a few first-key limits, not never.
+TEST_F(Crowds, PagesThatOnlyHoldTheirPlacesGiveWayToAVisitor) {
+  BridgeThread bridge(options());
+  Crowd crowd;
+  for (int address = 0; address < 36; ++address) {
+    for (int page = 0; page < 3; ++page) {
+      crowd.open(bridge.port(), attacker(address, false), Page::Typing::never, Page::Return::always);
+    }
+  }
+  // The attack holds every game and has its pages in line.
+  std::this_thread::sleep_for(500ms);
+  const auto page = crowd.open(bridge.port(), visitor(false), Page::Typing::never, Page::Return::never);
+  // Ahead of the visitor are at most 28 addresses without a game: four
+  // rounds of eight games, each ended by the first-key limit, and the
+  // visitor's own.
+  const auto bound = 5 * firstKeyLimit + slack;
+  const auto waited = waitForGame(crowd, page, bound);
+  EXPECT_TRUE(waited) << "no game within " << std::chrono::duration_cast<std::chrono::milliseconds>(bound).count()
+                      << " ms";
+}
+
+// The figure: an attacker who plays every game it holds needs as many
+// addresses as there are games to keep a visitor out, IPv4 addresses or
+// IPv6 /64s alike. One address fewer, and the address with a second game
+// gives it up within the grace.
+TEST_F(Crowds, KeepingAVisitorOutForTenMinutesTakesAnAddressForEveryGame) {
+  struct Case {
+    bool ipv6;
+    int addresses;
+    bool visitorPlays;
+  };
+  const Case cases[] = {{false, 7, true}, {false, 8, false}, {true, 7, true}, {true, 8, false}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE((test.ipv6 ? "IPv6 /64s: " : "IPv4 addresses: ") + std::to_string(test.addresses));
+    BridgeThread bridge(options());
+    Crowd crowd;
+    for (int address = 0; address < test.addresses; ++address) {
+      for (int page = 0; page < 3; ++page) {
+        crowd.open(bridge.port(), attacker(address, test.ipv6), Page::Typing::always, Page::Return::always);
+      }
+    }
+    // Long enough for the addresses' second games to have given way to
+    // the addresses without one.
+    std::this_thread::sleep_for(shareGrace + 1s);
+    const auto page = crowd.open(bridge.port(), visitor(test.ipv6), Page::Typing::never, Page::Return::never);
+    if (test.visitorPlays) {
+      EXPECT_TRUE(waitForGame(crowd, page, shareGrace + slack));
+    } else {
+      EXPECT_FALSE(waitForGame(crowd, page, tenMinutes));
+    }
+  }
+}
+
+}  // namespace
