@@ -15,6 +15,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -211,9 +215,104 @@ struct BridgeState {
   // Pages holding a game slot, oldest first.
   std::list<std::weak_ptr<GameSession>> players;
   // Connections that have not sent a whole request yet, and WebSockets
-  // refused a game that wait for the caller's close, oldest first.
-  std::list<std::weak_ptr<Connection>> pending;
+  // refused a game that wait for the caller's close, oldest first, each with
+  // its address ("" for a proxy's before its caller is known).
+  struct PendingPlace {
+    std::weak_ptr<Connection> connection;
+    std::string address;
+  };
+  std::list<PendingPlace> pending;
+  std::map<std::string, std::size_t> pendingBy;
+  // Plain HTTP connections, oldest first, with their callers.
+  struct HttpPlace {
+    Connection* connection;
+    std::string address;
+  };
+  std::list<HttpPlace> http;
+  std::map<std::string, std::size_t> httpBy;
+  // WebSockets alive, each a descriptor.
+  std::size_t webSockets = 0;
+  // Descriptors the bridge held before its first connection, with room for
+  // what the event loop and the log open later.
+  std::size_t ownDescriptors = 0;
   std::list<std::weak_ptr<Connection>> connections;
+
+  // A pending place for `connection`: the address's own oldest gives way
+  // when it has its share, and the oldest of all while every place is taken.
+  std::list<PendingPlace>::iterator joinPending(std::weak_ptr<Connection> connection, const std::string& address) {
+    if (!address.empty() && countOf(pendingBy, address) >= options.pendingPerAddress) {
+      evict(std::find_if(pending.begin(), pending.end(), [&address](const PendingPlace& place) { return place.address == address; }));
+    }
+    while (!pending.empty() && pending.size() >= options.pendingLimit) evict(pending.begin());
+    if (!address.empty()) ++pendingBy[address];
+    return pending.insert(pending.end(), {std::move(connection), address});
+  }
+  void leavePending(std::list<PendingPlace>::iterator place) {
+    if (!place->address.empty()) release(pendingBy, place->address);
+    pending.erase(place);
+  }
+  // A connection that gives way leaves its place itself.
+  void evict(std::list<PendingPlace>::iterator place) {
+    if (place == pending.end()) return;
+    if (const auto connection = place->connection.lock()) {
+      connection->giveWay();
+    } else {
+      leavePending(place);
+    }
+  }
+
+  std::list<HttpPlace>::iterator joinHttp(Connection* connection, const std::string& address) {
+    ++httpBy[address];
+    return http.insert(http.end(), {connection, address});
+  }
+  void leaveHttp(std::list<HttpPlace>::iterator place) {
+    release(httpBy, place->address);
+    http.erase(place);
+  }
+  // Makes room for one more connection of `address`: past the address's cap
+  // its own oldest gives way, past the cap of all the oldest of the address
+  // that holds the most, so that a flood evicts itself first. Whether there
+  // is room now.
+  bool roomForHttp(const std::string& address, const Connection* keep = nullptr) {
+    if (!address.empty() && countOf(httpBy, address) >= options.connectionsPerAddress) {
+      evictOldestOf(address, keep);
+    }
+    while (http.size() >= httpRoom()) {
+      const auto most = std::max_element(httpBy.begin(), httpBy.end(),
+                                         [](const auto& left, const auto& right) { return left.second < right.second; });
+      if (most == httpBy.end() || !evictOldestOf(most->first, keep)) break;
+    }
+    return http.size() < httpRoom();
+  }
+  bool evictOldestOf(const std::string& address, const Connection* keep) {
+    const auto oldest = std::find_if(http.begin(), http.end(), [&](const HttpPlace& place) {
+      return place.address == address && place.connection != keep;
+    });
+    if (oldest == http.end()) return false;
+    oldest->connection->giveWay();
+    return true;
+  }
+  // Plain HTTP connections there is room for: the cap, or fewer when the
+  // file limit leaves less after the bridge's own descriptors, the games'
+  // (a socket and three more each), one game starting and the WebSockets.
+  std::size_t httpRoom() const {
+    rlimit limit{};
+    std::size_t files = options.connectionLimit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      files = static_cast<std::size_t>(limit.rlim_cur);
+    }
+    const std::size_t held = ownDescriptors + 3 * static_cast<std::size_t>(games) + 5 + webSockets;
+    return std::min(options.connectionLimit, files > held ? files - held : 0);
+  }
+
+  static std::size_t countOf(const std::map<std::string, std::size_t>& counts, const std::string& key) {
+    const auto entry = counts.find(key);
+    return entry == counts.end() ? 0 : entry->second;
+  }
+  static void release(std::map<std::string, std::size_t>& counts, const std::string& key) {
+    const auto entry = counts.find(key);
+    if (--entry->second == 0) counts.erase(entry);
+  }
 };
 
 }  // namespace detail
@@ -251,8 +350,11 @@ class GameSession final : public Connection, public std::enable_shared_from_this
         closeTimer_(state_->io),
         graceTimer_(state_->io),
         firstKeyTimer_(state_->io),
-        shareTimer_(state_->io) {}
+        shareTimer_(state_->io) {
+    ++state_->webSockets;
+  }
   ~GameSession() override {
+    --state_->webSockets;
     leavePending();
     stopWaiting();
     giveBackSlot();
@@ -557,11 +659,11 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   // close is answered: it may give way like a silent socket.
   void refuse(const websocket::close_reason& reason) {
     closeBrowser(reason, closeTimeout);
-    pendingEntry_ = state_->pending.insert(state_->pending.end(), weak_from_this());
+    pendingEntry_ = state_->joinPending(weak_from_this(), caller_);
   }
   void giveWay() override { cutOff(); }
   void leavePending() {
-    if (pendingEntry_) state_->pending.erase(*std::exchange(pendingEntry_, std::nullopt));
+    if (pendingEntry_) state_->leavePending(*std::exchange(pendingEntry_, std::nullopt));
   }
 
   // Closes once what is queued has gone; a browser that does not answer
@@ -664,7 +766,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   asio::steady_timer graceTimer_;
   asio::steady_timer firstKeyTimer_;
   asio::steady_timer shareTimer_;
-  std::optional<std::list<std::weak_ptr<Connection>>::iterator> pendingEntry_;
+  std::optional<std::list<detail::BridgeState::PendingPlace>::iterator> pendingEntry_;
   // Bounded by read_message_max, which fails a longer message properly.
   beast::flat_buffer incoming_;
   std::array<char, outputChunk> outgoing_{};
@@ -753,13 +855,23 @@ void admitWaiting(const State& state, const std::string& freedBy) {
 // and the upgrade that starts a game or a wait for one.
 class HttpConnection final : public Connection, public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(tcp::socket socket, State state) : stream_(std::move(socket)), state_(std::move(state)) {}
-  ~HttpConnection() override { leavePending(); }
+  // `address` is the peer's caller, or empty for a listed proxy, whose
+  // connections count by their caller once a request names it.
+  HttpConnection(tcp::socket socket, State state, const std::string& address)
+      : stream_(std::move(socket)), state_(std::move(state)), address_(address), rateTimer_(state_->io) {
+    httpEntry_ = state_->joinHttp(this, address_);
+  }
+  ~HttpConnection() override {
+    leavePending();
+    leaveHttp();
+  }
 
   void start() { readRequest(); }
 
   void stop() override {
     leavePending();
+    leaveHttp();
+    rateTimer_.cancel();
     beast::error_code ignored;
     stream_.socket().close(ignored);
   }
@@ -776,22 +888,39 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
   }
 
   // Until its request has come whole, a connection is one that may be
-  // hoarded; the oldest of them give way to new ones.
+  // hoarded; the oldest of them give way to new ones, an address's own
+  // first once it has its share.
   void joinPending() {
     leavePending();
-    auto& pending = state_->pending;
-    while (pending.size() >= state_->options.pendingLimit) {
-      const auto oldest = pending.front().lock();
-      if (oldest) {
-        oldest->giveWay();
-      } else {
-        pending.pop_front();
-      }
-    }
-    pendingEntry_ = pending.insert(pending.end(), weak_from_this());
+    pendingEntry_ = state_->joinPending(weak_from_this(), address_);
   }
   void leavePending() {
-    if (pendingEntry_) state_->pending.erase(*std::exchange(pendingEntry_, std::nullopt));
+    if (pendingEntry_) state_->leavePending(*std::exchange(pendingEntry_, std::nullopt));
+  }
+  void leaveHttp() {
+    if (httpEntry_) state_->leaveHttp(*std::exchange(httpEntry_, std::nullopt));
+  }
+
+  // A proxy's connection counts by the caller its first request names, and
+  // takes its place under that caller's cap.
+  bool countByCaller(const Request& request) {
+    if (!address_.empty() || !httpEntry_) return true;
+    beast::error_code error;
+    const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
+    if (error) return false;
+    address_ = callerOf(peer.address(), forwardedFor(request), state_->options.proxies);
+    leaveHttp();
+    if (!state_->roomForHttp(address_, this)) return false;
+    httpEntry_ = state_->joinHttp(this, address_);
+    return true;
+  }
+  static std::string forwardedFor(const Request& request) {
+    std::string forwardedFor;
+    for (auto [field, end] = request.equal_range("X-Forwarded-For"); field != end; ++field) {
+      if (!forwardedFor.empty()) forwardedFor += ',';
+      forwardedFor += field->value();
+    }
+    return forwardedFor;
   }
 
   void answer(beast::error_code error) {
@@ -803,6 +932,10 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
       return;
     }
     Request request = parser_->release();
+    if (!countByCaller(request)) {
+      finish();
+      return;
+    }
     // A proxy in front may read one of two names or origins and this server
     // the other, so a request with two is malformed, as HTTP says it is.
     if (request.count(http::field::host) > 1 || request.count(http::field::origin) > 1) {
@@ -863,19 +996,17 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
       send(message(request, http::status::forbidden, "Games are played from this server's own page.\n"));
       return;
     }
-    std::string forwardedFor;
-    for (auto [field, end] = request.equal_range("X-Forwarded-For"); field != end; ++field) {
-      if (!forwardedFor.empty()) forwardedFor += ',';
-      forwardedFor += field->value();
-    }
     beast::error_code error;
     const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
     if (error) {
       finish();
       return;
     }
+    // The WebSocket counts under the caps of games from here on.
+    leaveHttp();
+    rateTimer_.cancel();
     auto session = std::make_shared<GameSession>(std::move(stream_), state_,
-                                                 callerOf(peer.address(), forwardedFor, state_->options.proxies));
+                                                 callerOf(peer.address(), forwardedFor(request), state_->options.proxies));
     state_->track(session);
     session->start(std::move(request));
   }
@@ -915,20 +1046,81 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
     return response;
   }
 
+  // A response and its serializer, which must stay where they are while it
+  // is written.
+  template <class Body>
+  struct Outgoing {
+    explicit Outgoing(http::response<Body> message) : response(std::move(message)), serializer(response) {}
+    http::response<Body> response;
+    http::response_serializer<Body> serializer;
+  };
+
+  // A response is written for as long as the browser takes it at a rate a
+  // slow link manages; one that takes less than the minimum in a window is
+  // a reader hoarding the descriptor, and is dropped.
   template <class Body>
   void send(http::response<Body> response) {
-    auto shared = std::make_shared<http::response<Body>>(std::move(response));
-    http::async_write(stream_, *shared, [self = shared_from_this(), shared](beast::error_code error, std::size_t) {
-      if (error || !shared->keep_alive() || self->state_->stopped) {
+    auto outgoing = std::make_shared<Outgoing<Body>>(std::move(response));
+    stream_.expires_never();
+    writing_ = true;
+    if (!watchingRate_) watchRate();
+    writeSome(std::move(outgoing));
+  }
+
+  template <class Body>
+  void writeSome(std::shared_ptr<Outgoing<Body>> outgoing) {
+    http::async_write_some(stream_, outgoing->serializer,
+                           [self = shared_from_this(), outgoing](beast::error_code error, std::size_t length) {
+                             self->written_ += length;
+                             if (error) {
+                               self->finish();
+                               return;
+                             }
+                             if (!outgoing->serializer.is_done()) {
+                               self->writeSome(outgoing);
+                               return;
+                             }
+                             self->writing_ = false;
+                             if (!outgoing->response.keep_alive() || self->state_->stopped) {
+                               self->finish();
+                               return;
+                             }
+                             self->readRequest();
+                           });
+  }
+
+  // What the browser has taken of all that was written: the system holds
+  // the rest, and may hold megabytes, waking a writer only once a good part
+  // of them has gone, so what the writes alone show would come in bursts.
+  std::size_t taken() {
+    int unsent = 0;
+    if (::ioctl(stream_.socket().native_handle(), SIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
+    const auto held = static_cast<std::size_t>(unsent);
+    return written_ > held ? written_ - held : 0;
+  }
+
+  void watchRate() {
+    watchingRate_ = true;
+    takenBefore_ = taken();
+    rateTimer_.expires_after(state_->options.slowReadWindow);
+    rateTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      self->watchingRate_ = false;
+      if (error) return;
+      const std::size_t taken = self->taken();
+      // Judged only while there is something it has not taken.
+      if (!self->writing_ && taken == self->written_) return;
+      if (taken - self->takenBefore_ < self->state_->options.slowReadBytes) {
         self->finish();
         return;
       }
-      self->readRequest();
+      self->watchRate();
     });
   }
 
   void finish() {
     leavePending();
+    leaveHttp();
+    rateTimer_.cancel();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.socket().close(ignored);
@@ -938,18 +1130,21 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
   State state_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
-  std::optional<std::list<std::weak_ptr<Connection>>::iterator> pendingEntry_;
+  std::string address_;
+  std::optional<std::list<detail::BridgeState::PendingPlace>::iterator> pendingEntry_;
+  std::optional<std::list<detail::BridgeState::HttpPlace>::iterator> httpEntry_;
+  asio::steady_timer rateTimer_;
+  bool writing_ = false;
+  bool watchingRate_ = false;
+  std::size_t written_ = 0;
+  std::size_t takenBefore_ = 0;
 };
 
 bool makeRoomForDescriptors(const State& state, std::size_t count) {
   std::size_t freed = 0;
   while (freed < count && !state->pending.empty()) {
-    if (const auto oldest = state->pending.front().lock()) {
-      oldest->giveWay();
-      ++freed;
-    } else {
-      state->pending.pop_front();
-    }
+    if (!state->pending.front().connection.expired()) ++freed;
+    state->evict(state->pending.begin());
   }
   return freed > 0;
 }
@@ -974,7 +1169,22 @@ void acceptNext(const State& state) {
       });
       return;
     }
-    auto connection = std::make_shared<HttpConnection>(std::move(socket), state);
+    // The caps count the peer; a listed proxy's connections count by their
+    // caller once their request names one.
+    beast::error_code peerError;
+    const tcp::endpoint peer = socket.remote_endpoint(peerError);
+    if (peerError) {
+      acceptNext(state);
+      return;
+    }
+    const auto& proxies = state->options.proxies;
+    const bool proxied = std::find(proxies.begin(), proxies.end(), plain(peer.address())) != proxies.end();
+    const std::string address = proxied ? std::string() : callerOf(peer.address(), "", proxies);
+    if (!state->roomForHttp(address)) {
+      acceptNext(state);
+      return;
+    }
+    auto connection = std::make_shared<HttpConnection>(std::move(socket), state, address);
     state->track(connection);
     connection->start();
     acceptNext(state);
@@ -990,6 +1200,9 @@ Bridge::Bridge(asio::io_context& io, BridgeOptions options, GameEvents events)
   acceptor.set_option(tcp::acceptor::reuse_address(true));
   acceptor.bind(state_->options.endpoint);
   acceptor.listen();
+  // Every descriptor the bridge has opened so far has a lower number than
+  // the acceptor's; the signal set and the log may open a few more.
+  state_->ownDescriptors = static_cast<std::size_t>(acceptor.native_handle()) + 1 + 8;
   acceptNext(state_);
 }
 

@@ -78,6 +78,19 @@ struct BridgeOptions {
   // Connections that have not yet sent a whole request; past this the oldest
   // of them is dropped for each new one.
   std::size_t pendingLimit = 128;
+  // Of those, what one address may hold; past it the address's own oldest
+  // is dropped, so that its flood evicts itself first.
+  std::size_t pendingPerAddress = 16;
+  // Plain HTTP connections (the page's files, before any WebSocket) from one
+  // address, and in all; past either the oldest of the address that holds
+  // the most is dropped. The total is lowered to what the file limit leaves
+  // once the games and WebSockets have theirs.
+  std::size_t connectionsPerAddress = 16;
+  std::size_t connectionLimit = 1024;
+  // A connection that takes less than slowReadBytes of its response in a
+  // slowReadWindow is dropped: 4 KB/s, which a slow mobile link beats.
+  std::size_t slowReadBytes = 40960;
+  std::chrono::milliseconds slowReadWindow = std::chrono::seconds(10);
   // Host names answered besides IP addresses and localhost, in lower case.
   std::vector<std::string> hosts;
   // Reverse proxies whose X-Forwarded-For names the caller.

@@ -14,7 +14,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
@@ -326,6 +328,47 @@ TEST_F(Crowds, KeepingAVisitorOutForTenMinutesTakesAnAddressForEveryGame) {
     } else {
       EXPECT_FALSE(waitForGame(crowd, page, tenMinutes));
     }
+  }
+}
+
+// A response read below the minimum rate ends; one read above it is served
+// whole however long it takes, here six windows before the reader speeds
+// up. The file is larger than what the system buffers, so the bridge itself
+// waits on the reader.
+TEST_F(Crowds, AResponseReadBelowTheMinimumRateEndsAndOneAboveItIsServedWhole) {
+  struct Case {
+    std::size_t bytesPerTenth;  // what the reader takes every 100 ms at first
+    bool servedWhole;
+  };
+  const Case cases[] = {{40, false}, {2048, true}};
+  kb::web::BridgeOptions limited = options();
+  // Half a second, not a hundredth of the ten: what the system lets a
+  // reader take moves in steps of a few kilobytes, which a window must hold
+  // several of.
+  limited.slowReadWindow = 500ms;
+  limited.slowReadBytes = 2048;  // 4 KB/s
+  const std::string body(16 * 1024 * 1024, 'k');
+  limited.page = {{"/", "text/plain", body}};
+  BridgeThread bridge(limited);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::to_string(test.bytesPerTenth * 10) + " bytes a second");
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.open(tcp::v4());
+    socket.set_option(asio::socket_base::receive_buffer_size(4096));
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), bridge.port()));
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    asio::write(socket, asio::buffer(request));
+    std::string received;
+    std::vector<char> chunk(test.bytesPerTenth);
+    beast::error_code error;
+    for (int tenth = 0; tenth < 30 && !error; ++tenth) {
+      received.append(chunk.data(), asio::read(socket, asio::buffer(chunk), error));
+      std::this_thread::sleep_for(100ms);
+    }
+    chunk.resize(1 << 20);
+    while (!error) received.append(chunk.data(), socket.read_some(asio::buffer(chunk), error));
+    EXPECT_EQ(received.size() > body.size(), test.servedWhole) << received.size() << " bytes";
   }
 }
 
