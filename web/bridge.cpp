@@ -232,6 +232,9 @@ struct BridgeState {
   std::map<std::string, std::size_t> httpBy;
   // WebSockets alive, each a descriptor.
   std::size_t webSockets = 0;
+  BridgeLoad load;
+  // Whether the waiting pages are yet to be told their new places.
+  bool placesDue = false;
   // Descriptors the bridge held before its first connection, with room for
   // what the event loop and the log open later.
   std::size_t ownDescriptors = 0;
@@ -326,6 +329,7 @@ using Request = http::request<http::empty_body>;
 // whose game has just given its slot back, if any.
 void admitWaiting(const State& state, const std::string& freedBy = {});
 void askToShare(const State& state);
+void tellPlaces(const State& state);
 bool owedAGame(const State& state);
 // Out of file descriptors: up to `count` connections still waiting for their
 // request give way, oldest first. Whether any did.
@@ -356,6 +360,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   ~GameSession() override {
     --state_->webSockets;
     leavePending();
+    if (waiting_) state_->queue.erase(queueEntry_);
     stopWaiting();
     giveBackSlot();
     releaseCaller();
@@ -397,6 +402,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   // A game slot is free for this page, which was waiting and has left the
   // queue.
   void admit() {
+    state_->queue.erase(queueEntry_);
     stopWaiting();
     takeSlot();
     startGame();
@@ -442,6 +448,9 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   };
 
   void accepted(beast::error_code error) {
+    // The request is needed only for the handshake; a waiting page keeps
+    // as little as it can.
+    request_ = {};
     if (error) {
       browser_ = Browser::gone;
       return;
@@ -479,7 +488,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
     }
     waiting_ = true;
     ++state_->waitingBy[caller_];
-    state_->queue.push_back(weak_from_this());
+    queueEntry_ = state_->queue.insert(state_->queue.end(), weak_from_this());
     tellPlace(state_->queue.size());
     // A page from an address without a game may be owed one now.
     if (state_->games < state_->options.gameLimit) {
@@ -539,18 +548,19 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       self->finishIfOver();
     });
     send(Outgoing::Kind::text, R"({"type":"started"})");
+    outgoing_ = std::make_unique<std::array<char, outputChunk>>();
     readFromGame();
   }
 
   void readFromGame() {
     game_->output().async_read_some(
-        asio::buffer(outgoing_), [self = shared_from_this()](beast::error_code error, std::size_t length) {
+        asio::buffer(*outgoing_), [self = shared_from_this()](beast::error_code error, std::size_t length) {
           if (error) {
             if (self->browser_ != Browser::gone) self->outputEnded();
             return;
           }
           if (self->browser_ != Browser::open) return;
-          self->send(Outgoing::Kind::binary, std::string(self->outgoing_.data(), length), [self] { self->readFromGame(); });
+          self->send(Outgoing::Kind::binary, std::string(self->outgoing_->data(), length), [self] { self->readFromGame(); });
         });
   }
 
@@ -591,6 +601,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       // Keys typed while waiting would only surprise the player later.
       if (!self->game_ || self->game_->ended() || self->outputEnded_) {
         self->incoming_.clear();
+        self->incoming_.shrink_to_fit();
         self->readFromBrowser();
         return;
       }
@@ -626,6 +637,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   void send(Outgoing::Kind kind, std::string payload, std::function<void()> sent = {}) {
     if (browser_ != Browser::open) return;
     outbox_.push_back({{kind, std::move(payload)}, std::move(sent)});
+    state_->load.mostUnsent = std::max(state_->load.mostUnsent, outbox_.size());
     if (outbox_.size() == 1) writeNext();
   }
 
@@ -635,6 +647,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       return;
     }
     const Outgoing& next = outbox_.front().first;
+    if (next.kind == Outgoing::Kind::place) ++state_->load.placesSent;
     socket_.text(next.kind != Outgoing::Kind::binary);
     socket_.async_write(asio::buffer(next.payload), [self = shared_from_this()](beast::error_code error, std::size_t) {
       auto sent = std::move(self->outbox_.front().second);
@@ -708,10 +721,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   void leaveQueue() {
     if (!waiting_) return;
     stopWaiting();
-    state_->queue.remove_if([this](const std::weak_ptr<GameSession>& entry) {
-      const auto session = entry.lock();
-      return !session || session.get() == this;
-    });
+    state_->queue.erase(queueEntry_);
     admitWaiting(state_);
   }
   void stopWaiting() {
@@ -750,6 +760,8 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   bool holdsSlot_ = false;
   bool waiting_ = false;
   std::size_t place_ = 0;
+  // Where it is in the queue while waiting_.
+  std::list<std::weak_ptr<GameSession>>::iterator queueEntry_;
   Request request_;
   std::shared_ptr<GameProcess> game_;
   bool outputEnded_ = false;
@@ -769,7 +781,8 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   std::optional<std::list<detail::BridgeState::PendingPlace>::iterator> pendingEntry_;
   // Bounded by read_message_max, which fails a longer message properly.
   beast::flat_buffer incoming_;
-  std::array<char, outputChunk> outgoing_{};
+  // Only a page with a game has one.
+  std::unique_ptr<std::array<char, outputChunk>> outgoing_;
 };
 
 int playingFor(const State& state, const std::string& caller) {
@@ -834,21 +847,27 @@ void askToShare(const State& state) {
 
 void admitWaiting(const State& state, const std::string& freedBy) {
   if (state->stopped) return;
-  auto& queue = state->queue;
   while (state->games < state->options.gameLimit) {
     const auto next = nextInLine(state, freedBy);
     if (!next) break;
-    queue.remove_if([&next](const std::weak_ptr<GameSession>& entry) {
-      const auto session = entry.lock();
-      return !session || session == next;
-    });
     next->admit();
   }
-  std::size_t place = 0;
-  for (const auto& entry : queue) {
-    if (const auto session = entry.lock()) session->tellPlace(++place);
-  }
+  tellPlaces(state);
   askToShare(state);
+}
+
+// The places are told once for all the changes of one turn of the event
+// loop: a crowd leaving at once costs one pass over the line, not one each.
+void tellPlaces(const State& state) {
+  if (std::exchange(state->placesDue, true)) return;
+  asio::post(state->io, [state] {
+    state->placesDue = false;
+    if (state->stopped) return;
+    std::size_t place = 0;
+    for (const auto& entry : state->queue) {
+      if (const auto session = entry.lock()) session->tellPlace(++place);
+    }
+  });
 }
 
 // One browser connection before any WebSocket: requests for the page's files,
@@ -1210,13 +1229,15 @@ Bridge::~Bridge() { stop(); }
 
 tcp::endpoint Bridge::endpoint() const { return state_->acceptor.local_endpoint(); }
 
+BridgeLoad Bridge::load() const { return state_->load; }
+
 void Bridge::stop() {
   if (std::exchange(state_->stopped, true)) return;
   beast::error_code ignored;
   state_->acceptor.close(ignored);
   state_->retryTimer.cancel();
-  // Those waiting are told, like those playing, and let in no more.
-  state_->queue.clear();
+  // Those waiting are told, like those playing, and let in no more: each
+  // leaves the queue as it is told.
   const auto connections = std::move(state_->connections);
   for (const std::weak_ptr<Connection>& entry : connections) {
     if (const auto connection = entry.lock()) connection->stop();

@@ -126,6 +126,14 @@ std::string callerOf(const boost::asio::ip::address& peer, std::string_view forw
 std::string_view endReason(GameEnd end, std::chrono::steady_clock::duration sinceLastKey,
                            std::optional<std::chrono::minutes> idleLimit);
 
+// What the bridge has sent its pages, for its tests and benchmarks.
+struct BridgeLoad {
+  // Place messages written to waiting pages.
+  std::size_t placesSent = 0;
+  // The most messages any page has had waiting to be written at once.
+  std::size_t mostUnsent = 0;
+};
+
 namespace detail {
 struct BridgeState;
 }
@@ -140,6 +148,7 @@ class Bridge {
 
   // Where it listens; the port is the one the system chose for port 0.
   boost::asio::ip::tcp::endpoint endpoint() const;
+  BridgeLoad load() const;
   // Stops listening, tells every browser the server is stopping and closes
   // it (one that does not answer is cut off shortly), then hangs up every
   // game; the event loop runs out once the last game has been reaped.

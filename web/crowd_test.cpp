@@ -2,7 +2,13 @@
 // only hold their places, and a visitor who must still get a game within
 // the bound the rules promise. The bridge runs in this process with its
 // time limits at a hundredth of their length, against the real game.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -13,6 +19,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -57,6 +64,72 @@ class BridgeThread {
   asio::io_context io_;
   kb::web::Bridge bridge_;
   std::thread thread_;
+};
+
+// The bridge in a process of its own, so that it and the test's pages each
+// have a file limit's worth of descriptors. Its load is read through a pipe.
+class BridgeProcess {
+ public:
+  explicit BridgeProcess(const kb::web::BridgeOptions& options) {
+    int port[2];
+    int ask[2];
+    int answer[2];
+    if (::pipe2(port, O_CLOEXEC) != 0 || ::pipe2(ask, O_CLOEXEC) != 0 || ::pipe2(answer, O_CLOEXEC) != 0) {
+      throw std::runtime_error("no pipes");
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only the test's end of the asking pipe keeps it open.
+      ::close(ask[1]);
+      ::close(answer[0]);
+      ::close(port[0]);
+      asio::io_context io;
+      kb::web::Bridge bridge(io, options);
+      const unsigned short listening = bridge.endpoint().port();
+      if (::write(port[1], &listening, sizeof listening) != sizeof listening) ::_exit(1);
+      asio::posix::stream_descriptor asked(io, ask[0]);
+      char byte = 0;
+      std::function<void()> serve = [&] {
+        asked.async_read_some(asio::buffer(&byte, 1), [&](beast::error_code error, std::size_t) {
+          if (error) {
+            bridge.stop();
+            asked.close();
+            return;
+          }
+          const kb::web::BridgeLoad load = bridge.load();
+          if (::write(answer[1], &load, sizeof load) != sizeof load) ::_exit(1);
+          serve();
+        });
+      };
+      serve();
+      io.run();
+      ::_exit(0);
+    }
+    ::close(ask[0]);
+    ::close(answer[1]);
+    ask_ = ask[1];
+    answer_ = answer[0];
+    if (::read(port[0], &port_, sizeof port_) != sizeof port_) port_ = 0;
+    ::close(port[0]);
+    ::close(port[1]);
+  }
+  ~BridgeProcess() {
+    ::close(ask_);
+    ::close(answer_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  unsigned short port() const { return port_; }
+  kb::web::BridgeLoad load() const {
+    kb::web::BridgeLoad load;
+    if (::write(ask_, "?", 1) != 1 || ::read(answer_, &load, sizeof load) != sizeof load) ADD_FAILURE() << "no answer";
+    return load;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ask_ = -1;
+  int answer_ = -1;
+  unsigned short port_ = 0;
 };
 
 // Where a page's caller comes from: the socket's own address, or a word in
@@ -262,6 +335,68 @@ TEST_F(Crowds, AGameEndsEarlyOnlyUnplayedOrAsAnAddresssSecondWhileAnotherWaits) 
   ASSERT_TRUE(waitForGame(crowd, third, shareGrace + slack));
   EXPECT_EQ(crowd.noticeOf(newer), R"({"type":"ended","reason":"shared"})");
   for (const auto& playing : {older, second, third}) EXPECT_EQ(crowd.noticeOf(playing), R"({"type":"started"})");
+}
+
+// Pages that wait and never read, a queue as long as the setting allows,
+// and a head that leaves twenty times over faster than the bridge writes,
+// while new pages join at the end: each change of the head costs at most a
+// place message a page, and however many places a page has not taken, it
+// has at most one waiting to be written besides the one being written.
+TEST_F(Crowds, AWaitingPageThatDoesNotReadHoldsOnlyItsNewestPlace) {
+  constexpr std::size_t waiting = 10000;
+  constexpr std::size_t changes = 20;
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_max < waiting + 100) GTEST_SKIP() << "the file limit is too low for the largest queue";
+  files.rlim_cur = files.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  kb::web::BridgeOptions crowded = options();
+  crowded.gameLimit = 1;
+  // The game that plays is never typed at, and must not end.
+  crowded.firstKeyLimit = std::chrono::hours(1);
+  crowded.queueLimit = static_cast<int>(waiting);
+  crowded.gamesPerAddress = 2 * static_cast<int>(waiting);
+  crowded.waitingPerAddress = 2 * static_cast<int>(waiting);
+  crowded.pendingLimit = crowded.pendingPerAddress = 2 * waiting;
+  crowded.connectionsPerAddress = crowded.connectionLimit = 2 * waiting;
+  BridgeProcess bridge(crowded);
+  ASSERT_NE(bridge.port(), 0);
+  asio::io_context io;
+  const tcp::endpoint address(asio::ip::make_address("127.0.0.1"), bridge.port());
+  const std::string upgrade =
+      "GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: upgrade\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+  std::deque<tcp::socket> pages;
+  const auto join = [&] {
+    tcp::socket& page = pages.emplace_back(io);
+    page.open(tcp::v4());
+    page.set_option(asio::socket_base::receive_buffer_size(1024));
+    page.connect(address);
+    asio::write(page, asio::buffer(upgrade));
+  };
+  // Until the bridge has written nothing more for a while.
+  const auto settled = [&bridge] {
+    kb::web::BridgeLoad last = bridge.load();
+    for (int quiet = 0; quiet < 3;) {
+      std::this_thread::sleep_for(100ms);
+      const kb::web::BridgeLoad now = bridge.load();
+      quiet = now.placesSent == last.placesSent ? quiet + 1 : 0;
+      last = now;
+    }
+    return last;
+  };
+  // One plays, the rest wait.
+  for (std::size_t page = 0; page <= waiting; ++page) join();
+  const kb::web::BridgeLoad before = settled();
+  EXPECT_EQ(before.placesSent, waiting);
+  for (std::size_t change = 0; change < changes; ++change) {
+    pages[1].close();
+    pages.erase(pages.begin() + 1);
+    join();
+  }
+  const kb::web::BridgeLoad after = settled();
+  EXPECT_LE(after.placesSent - before.placesSent, waiting * changes);
+  EXPECT_LE(after.mostUnsent, 2u);
 }
 
 // The attacker's addresses: IPv4 addresses of their own, or IPv6 /64s named
