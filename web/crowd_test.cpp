@@ -483,7 +483,7 @@ TEST_F(Crowds, AResponseReadBelowTheMinimumRateEndsAndOneAboveItIsServedWhole) {
   limited.slowReadWindow = 500ms;
   limited.slowReadBytes = 2048;  // 4 KB/s
   const std::string body(16 * 1024 * 1024, 'k');
-  limited.page = {{"/", "text/plain", body}};
+  limited.page = kb::web::StaticFiles({{"/", "text/plain", "no-cache", {{kb::web::Encoding::identity, body, "\"k\""}}}});
   BridgeThread bridge(limited);
   for (const Case& test : cases) {
     SCOPED_TRACE(std::to_string(test.bytesPerTenth * 10) + " bytes a second");
