@@ -110,6 +110,15 @@ constexpr SettingDescription table[] = {
                 "      (an IPv6 caller's /64 network).\n",
     },
     {
+        .name = "KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS",
+        .owner = SettingOwner::webFront,
+        .kind = SettingKind::wholeNumber,
+        .range = SettingRange{1, 10000},
+        .defaultValue = "1",
+        .help = "      Pages waiting for a game at once from one caller's address, so that\n"
+                "      a few addresses cannot fill the queue.\n",
+    },
+    {
         .name = "KNUCKLEBOONDOCK_WEB_HOSTS",
         .owner = SettingOwner::webFront,
         .kind = SettingKind::hostList,

@@ -15,6 +15,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -205,10 +209,113 @@ struct BridgeState {
   std::list<std::weak_ptr<GameSession>> queue;
   // Games and waiting pages by caller.
   std::map<std::string, int> callers;
+  // Of those, the pages waiting, and the games held (slots taken), by caller.
+  std::map<std::string, int> waitingBy;
+  std::map<std::string, int> playingBy;
+  // Pages holding a game slot, oldest first.
+  std::list<std::weak_ptr<GameSession>> players;
   // Connections that have not sent a whole request yet, and WebSockets
-  // refused a game that wait for the caller's close, oldest first.
-  std::list<std::weak_ptr<Connection>> pending;
+  // refused a game that wait for the caller's close, oldest first, each with
+  // its address ("" for a proxy's before its caller is known).
+  struct PendingPlace {
+    std::weak_ptr<Connection> connection;
+    std::string address;
+  };
+  std::list<PendingPlace> pending;
+  std::map<std::string, std::size_t> pendingBy;
+  // Plain HTTP connections, oldest first, with their callers.
+  struct HttpPlace {
+    Connection* connection;
+    std::string address;
+  };
+  std::list<HttpPlace> http;
+  std::map<std::string, std::size_t> httpBy;
+  // WebSockets alive, each a descriptor.
+  std::size_t webSockets = 0;
+  BridgeLoad load;
+  // Whether the waiting pages are yet to be told their new places.
+  bool placesDue = false;
+  // Descriptors the bridge held before its first connection, with room for
+  // what the event loop and the log open later.
+  std::size_t ownDescriptors = 0;
   std::list<std::weak_ptr<Connection>> connections;
+
+  // A pending place for `connection`: the address's own oldest gives way
+  // when it has its share, and the oldest of all while every place is taken.
+  std::list<PendingPlace>::iterator joinPending(std::weak_ptr<Connection> connection, const std::string& address) {
+    if (!address.empty() && countOf(pendingBy, address) >= options.pendingPerAddress) {
+      evict(std::find_if(pending.begin(), pending.end(), [&address](const PendingPlace& place) { return place.address == address; }));
+    }
+    while (!pending.empty() && pending.size() >= options.pendingLimit) evict(pending.begin());
+    if (!address.empty()) ++pendingBy[address];
+    return pending.insert(pending.end(), {std::move(connection), address});
+  }
+  void leavePending(std::list<PendingPlace>::iterator place) {
+    if (!place->address.empty()) release(pendingBy, place->address);
+    pending.erase(place);
+  }
+  // A connection that gives way leaves its place itself.
+  void evict(std::list<PendingPlace>::iterator place) {
+    if (place == pending.end()) return;
+    if (const auto connection = place->connection.lock()) {
+      connection->giveWay();
+    } else {
+      leavePending(place);
+    }
+  }
+
+  std::list<HttpPlace>::iterator joinHttp(Connection* connection, const std::string& address) {
+    ++httpBy[address];
+    return http.insert(http.end(), {connection, address});
+  }
+  void leaveHttp(std::list<HttpPlace>::iterator place) {
+    release(httpBy, place->address);
+    http.erase(place);
+  }
+  // Makes room for one more connection of `address`: past the address's cap
+  // its own oldest gives way, past the cap of all the oldest of the address
+  // that holds the most, so that a flood evicts itself first. Whether there
+  // is room now.
+  bool roomForHttp(const std::string& address, const Connection* keep = nullptr) {
+    if (!address.empty() && countOf(httpBy, address) >= options.connectionsPerAddress) {
+      evictOldestOf(address, keep);
+    }
+    while (http.size() >= httpRoom()) {
+      const auto most = std::max_element(httpBy.begin(), httpBy.end(),
+                                         [](const auto& left, const auto& right) { return left.second < right.second; });
+      if (most == httpBy.end() || !evictOldestOf(most->first, keep)) break;
+    }
+    return http.size() < httpRoom();
+  }
+  bool evictOldestOf(const std::string& address, const Connection* keep) {
+    const auto oldest = std::find_if(http.begin(), http.end(), [&](const HttpPlace& place) {
+      return place.address == address && place.connection != keep;
+    });
+    if (oldest == http.end()) return false;
+    oldest->connection->giveWay();
+    return true;
+  }
+  // Plain HTTP connections there is room for: the cap, or fewer when the
+  // file limit leaves less after the bridge's own descriptors, the games'
+  // (a socket and three more each), one game starting and the WebSockets.
+  std::size_t httpRoom() const {
+    rlimit limit{};
+    std::size_t files = options.connectionLimit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      files = static_cast<std::size_t>(limit.rlim_cur);
+    }
+    const std::size_t held = ownDescriptors + 3 * static_cast<std::size_t>(games) + 5 + webSockets;
+    return std::min(options.connectionLimit, files > held ? files - held : 0);
+  }
+
+  static std::size_t countOf(const std::map<std::string, std::size_t>& counts, const std::string& key) {
+    const auto entry = counts.find(key);
+    return entry == counts.end() ? 0 : entry->second;
+  }
+  static void release(std::map<std::string, std::size_t>& counts, const std::string& key) {
+    const auto entry = counts.find(key);
+    if (--entry->second == 0) counts.erase(entry);
+  }
 };
 
 }  // namespace detail
@@ -218,7 +325,12 @@ namespace {
 using State = std::shared_ptr<detail::BridgeState>;
 using Request = http::request<http::empty_body>;
 
-void admitWaiting(const State& state);
+// Lets waiting pages in while there are game slots; `freedBy` is the caller
+// whose game has just given its slot back, if any.
+void admitWaiting(const State& state, const std::string& freedBy = {});
+void askToShare(const State& state);
+void tellPlaces(const State& state);
+bool owedAGame(const State& state);
 // Out of file descriptors: up to `count` connections still waiting for their
 // request give way, oldest first. Whether any did.
 bool makeRoomForDescriptors(const State& state, std::size_t count);
@@ -240,9 +352,16 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   GameSession(beast::tcp_stream stream, State state, std::string caller)
       : socket_(std::move(stream)), state_(std::move(state)), caller_(std::move(caller)),
         closeTimer_(state_->io),
-        graceTimer_(state_->io) {}
+        graceTimer_(state_->io),
+        firstKeyTimer_(state_->io),
+        shareTimer_(state_->io) {
+    ++state_->webSockets;
+  }
   ~GameSession() override {
+    --state_->webSockets;
     leavePending();
+    if (waiting_) state_->queue.erase(queueEntry_);
+    stopWaiting();
     giveBackSlot();
     releaseCaller();
   }
@@ -280,26 +399,58 @@ class GameSession final : public Connection, public std::enable_shared_from_this
     if (browser_ == Browser::gone && game_) game_->hangUp();
   }
 
-  // A game slot has been taken for this page, which was waiting.
+  // A game slot is free for this page, which was waiting and has left the
+  // queue.
   void admit() {
-    waiting_ = false;
+    state_->queue.erase(queueEntry_);
+    stopWaiting();
+    takeSlot();
     startGame();
   }
   bool waitingInQueue() const { return waiting_ && browser_ == Browser::open; }
+  const std::string& caller() const { return caller_; }
+  // Whether this game may be asked to give way: it holds a slot, its game
+  // runs and it has not been asked already.
+  bool mayShare() const { return holdsSlot_ && game_ && !game_->ended() && !sharing_ && browser_ == Browser::open; }
+  bool sharing() const { return sharing_ && holdsSlot_; }
+  // Someone from an address without a game waits: this game, its address's
+  // newest of two or more, ends after the grace unless by then nobody does.
+  void share() {
+    sharing_ = true;
+    shareTimer_.expires_after(state_->options.shareGrace);
+    shareTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (error || !self->sharing_) return;
+      if (!owedAGame(self->state_)) {
+        self->sharing_ = false;
+        return;
+      }
+      self->endEarly("shared");
+    });
+  }
   void tellPlace(std::size_t place) {
     if (place == place_) return;
     place_ = place;
-    send(Outgoing::Kind::text, R"({"type":"queued","place":)" + std::to_string(place) + "}");
+    std::string message = R"({"type":"queued","place":)" + std::to_string(place) + "}";
+    // A page that has not taken its last place yet is owed only the newest:
+    // its unsent output stays one message however often the line moves.
+    if (outbox_.size() > 1 && outbox_.back().first.kind == Outgoing::Kind::place) {
+      outbox_.back().first.payload = std::move(message);
+      return;
+    }
+    send(Outgoing::Kind::place, std::move(message));
   }
 
  private:
   enum class Browser { handshake, open, closing, gone };
   struct Outgoing {
-    enum class Kind { text, binary } kind;
+    enum class Kind { text, place, binary } kind;
     std::string payload;
   };
 
   void accepted(beast::error_code error) {
+    // The request is needed only for the handshake; a waiting page keeps
+    // as little as it can.
+    request_ = {};
     if (error) {
       browser_ = Browser::gone;
       return;
@@ -309,33 +460,60 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       sayGoodbye("stopping", {websocket::close_code::going_away, stoppingReason}, stoppingCloseTimeout);
       return;
     }
-    int& callerCount = state_->callers[caller_];
-    if (callerCount >= state_->options.gamesPerAddress) {
-      if (callerCount == 0) state_->callers.erase(caller_);
+    const auto countOf = [this](const std::map<std::string, int>& counts) {
+      const auto entry = counts.find(caller_);
+      return entry == counts.end() ? 0 : entry->second;
+    };
+    if (countOf(state_->callers) >= state_->options.gamesPerAddress) {
       refuse({websocket::close_code::policy_error, crowdedReason});
       return;
     }
-    ++callerCount;
-    countsForCaller_ = true;
-    readFromBrowser();
     // Nobody passes a page already waiting.
-    if (state_->queue.empty() && state_->games < state_->options.gameLimit) {
-      ++state_->games;
-      holdsSlot_ = true;
-      startGame();
+    const bool gameFree = state_->queue.empty() && state_->games < state_->options.gameLimit;
+    if (!gameFree && countOf(state_->waitingBy) >= state_->options.waitingPerAddress) {
+      refuse({websocket::close_code::policy_error, crowdedReason});
       return;
     }
-    if (state_->queue.size() >= static_cast<std::size_t>(state_->options.queueLimit)) {
+    if (!gameFree && state_->queue.size() >= static_cast<std::size_t>(state_->options.queueLimit)) {
       refuse({websocket::close_code::try_again_later, busyReason});
       return;
     }
+    ++state_->callers[caller_];
+    countsForCaller_ = true;
+    readFromBrowser();
+    if (gameFree) {
+      takeSlot();
+      startGame();
+      return;
+    }
     waiting_ = true;
-    state_->queue.push_back(weak_from_this());
+    ++state_->waitingBy[caller_];
+    queueEntry_ = state_->queue.insert(state_->queue.end(), weak_from_this());
     tellPlace(state_->queue.size());
+    // A page from an address without a game may be owed one now.
+    if (state_->games < state_->options.gameLimit) {
+      admitWaiting(state_);
+    } else {
+      askToShare(state_);
+    }
+  }
+
+  void takeSlot() {
+    ++state_->games;
+    holdsSlot_ = true;
+    ++state_->playingBy[caller_];
+    state_->players.push_back(weak_from_this());
+  }
+
+  // Ends the game before it ends by itself, for `reason`, which the page is
+  // told once it has been reaped.
+  void endEarly(std::string_view reason) {
+    if (!game_ || game_->ended() || earlyEnd_) return;
+    earlyEnd_ = reason;
+    game_->hangUp();
   }
 
   void startGame() {
-    holdsSlot_ = true;
     try {
       try {
         game_ = GameProcess::start(state_->io, state_->options.launch);
@@ -353,29 +531,36 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       return;
     }
     lastKey_ = std::chrono::steady_clock::now();
+    firstKeyTimer_.expires_after(state_->options.firstKeyLimit);
+    firstKeyTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (!error && !self->keyCame_) self->endEarly("unplayed");
+    });
     const pid_t pid = game_->pid();
     if (state_->events.started) state_->events.started(pid, state_->games, caller_);
     game_->onExit([self = shared_from_this(), pid](GameEnd end) {
       self->end_ = end;
       self->graceTimer_.cancel();
+      self->firstKeyTimer_.cancel();
+      self->shareTimer_.cancel();
       self->giveBackSlot();
       self->releaseCallerIfOver();
       if (self->state_->events.ended) self->state_->events.ended(pid, end, self->state_->games, self->caller_);
       self->finishIfOver();
     });
     send(Outgoing::Kind::text, R"({"type":"started"})");
+    outgoing_ = std::make_unique<std::array<char, outputChunk>>();
     readFromGame();
   }
 
   void readFromGame() {
     game_->output().async_read_some(
-        asio::buffer(outgoing_), [self = shared_from_this()](beast::error_code error, std::size_t length) {
+        asio::buffer(*outgoing_), [self = shared_from_this()](beast::error_code error, std::size_t length) {
           if (error) {
             if (self->browser_ != Browser::gone) self->outputEnded();
             return;
           }
           if (self->browser_ != Browser::open) return;
-          self->send(Outgoing::Kind::binary, std::string(self->outgoing_.data(), length), [self] { self->readFromGame(); });
+          self->send(Outgoing::Kind::binary, std::string(self->outgoing_->data(), length), [self] { self->readFromGame(); });
         });
   }
 
@@ -396,8 +581,13 @@ class GameSession final : public Connection, public std::enable_shared_from_this
 
   void finishIfOver() {
     if (!outputEnded_ || !end_) return;
-    sayGoodbye(endReason(*end_, std::chrono::steady_clock::now() - lastKey_, state_->options.idleLimit),
-               websocket::close_code::normal, closeTimeout);
+    // A game hung up on purpose ends with its status as a hang-up leaves it;
+    // the page is told why it was hung up instead.
+    const std::string_view reason =
+        earlyEnd_ && end_->kind == GameEnd::Kind::exited && end_->code == 0
+            ? *earlyEnd_
+            : endReason(*end_, std::chrono::steady_clock::now() - lastKey_, state_->options.idleLimit);
+    sayGoodbye(reason, websocket::close_code::normal, closeTimeout);
   }
 
   void readFromBrowser() {
@@ -411,10 +601,12 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       // Keys typed while waiting would only surprise the player later.
       if (!self->game_ || self->game_->ended() || self->outputEnded_) {
         self->incoming_.clear();
+        self->incoming_.shrink_to_fit();
         self->readFromBrowser();
         return;
       }
       self->lastKey_ = std::chrono::steady_clock::now();
+      self->keyCame_ = true;
       asio::async_write(self->game_->input(), self->incoming_.data(),
                         [self](beast::error_code writeError, std::size_t) {
                           self->incoming_.clear();
@@ -445,6 +637,7 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   void send(Outgoing::Kind kind, std::string payload, std::function<void()> sent = {}) {
     if (browser_ != Browser::open) return;
     outbox_.push_back({{kind, std::move(payload)}, std::move(sent)});
+    state_->load.mostUnsent = std::max(state_->load.mostUnsent, outbox_.size());
     if (outbox_.size() == 1) writeNext();
   }
 
@@ -454,7 +647,8 @@ class GameSession final : public Connection, public std::enable_shared_from_this
       return;
     }
     const Outgoing& next = outbox_.front().first;
-    socket_.text(next.kind == Outgoing::Kind::text);
+    if (next.kind == Outgoing::Kind::place) ++state_->load.placesSent;
+    socket_.text(next.kind != Outgoing::Kind::binary);
     socket_.async_write(asio::buffer(next.payload), [self = shared_from_this()](beast::error_code error, std::size_t) {
       auto sent = std::move(self->outbox_.front().second);
       self->outbox_.pop_front();
@@ -478,11 +672,11 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   // close is answered: it may give way like a silent socket.
   void refuse(const websocket::close_reason& reason) {
     closeBrowser(reason, closeTimeout);
-    pendingEntry_ = state_->pending.insert(state_->pending.end(), weak_from_this());
+    pendingEntry_ = state_->joinPending(weak_from_this(), caller_);
   }
   void giveWay() override { cutOff(); }
   void leavePending() {
-    if (pendingEntry_) state_->pending.erase(*std::exchange(pendingEntry_, std::nullopt));
+    if (pendingEntry_) state_->leavePending(*std::exchange(pendingEntry_, std::nullopt));
   }
 
   // Closes once what is queued has gone; a browser that does not answer
@@ -525,12 +719,15 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   }
 
   void leaveQueue() {
-    if (!std::exchange(waiting_, false)) return;
-    state_->queue.remove_if([this](const std::weak_ptr<GameSession>& entry) {
-      const auto session = entry.lock();
-      return !session || session.get() == this;
-    });
+    if (!waiting_) return;
+    stopWaiting();
+    state_->queue.erase(queueEntry_);
     admitWaiting(state_);
+  }
+  void stopWaiting() {
+    if (!std::exchange(waiting_, false)) return;
+    const auto entry = state_->waitingBy.find(caller_);
+    if (--entry->second == 0) state_->waitingBy.erase(entry);
   }
 
   // The caller's count stands for a game or a place in the queue; it is
@@ -547,7 +744,13 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   void giveBackSlot() {
     if (!std::exchange(holdsSlot_, false)) return;
     --state_->games;
-    admitWaiting(state_);
+    const auto entry = state_->playingBy.find(caller_);
+    if (--entry->second == 0) state_->playingBy.erase(entry);
+    state_->players.remove_if([this](const std::weak_ptr<GameSession>& player) {
+      const auto session = player.lock();
+      return !session || session.get() == this;
+    });
+    admitWaiting(state_, caller_);
   }
 
   websocket::stream<beast::tcp_stream> socket_;
@@ -557,52 +760,137 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   bool holdsSlot_ = false;
   bool waiting_ = false;
   std::size_t place_ = 0;
+  // Where it is in the queue while waiting_.
+  std::list<std::weak_ptr<GameSession>>::iterator queueEntry_;
   Request request_;
   std::shared_ptr<GameProcess> game_;
   bool outputEnded_ = false;
   std::optional<GameEnd> end_;
   std::chrono::steady_clock::time_point lastKey_;
+  bool keyCame_ = false;
+  bool sharing_ = false;
+  std::optional<std::string_view> earlyEnd_;
   Browser browser_ = Browser::handshake;
   std::deque<std::pair<Outgoing, std::function<void()>>> outbox_;
   bool closing_ = false;
   websocket::close_reason closeReason_;
   asio::steady_timer closeTimer_;
   asio::steady_timer graceTimer_;
-  std::optional<std::list<std::weak_ptr<Connection>>::iterator> pendingEntry_;
+  asio::steady_timer firstKeyTimer_;
+  asio::steady_timer shareTimer_;
+  std::optional<std::list<detail::BridgeState::PendingPlace>::iterator> pendingEntry_;
   // Bounded by read_message_max, which fails a longer message properly.
   beast::flat_buffer incoming_;
-  std::array<char, outputChunk> outgoing_{};
+  // Only a page with a game has one.
+  std::unique_ptr<std::array<char, outputChunk>> outgoing_;
 };
 
-// Lets waiting pages in while there are game slots, first come first, and
-// tells the others their new places.
-void admitWaiting(const State& state) {
+int playingFor(const State& state, const std::string& caller) {
+  const auto entry = state->playingBy.find(caller);
+  return entry == state->playingBy.end() ? 0 : entry->second;
+}
+
+// How many addresses that hold no game have a page waiting.
+std::ptrdiff_t owedGames(const State& state) {
+  return std::count_if(state->waitingBy.begin(), state->waitingBy.end(),
+                       [&state](const auto& entry) { return playingFor(state, entry.first) == 0; });
+}
+bool owedAGame(const State& state) { return owedGames(state) > 0; }
+
+// The page to let in next: the longest waiting from an address without a
+// game, other than the one whose game has just ended; then the longest
+// waiting from any address without a game; then the longest waiting.
+std::shared_ptr<GameSession> nextInLine(const State& state, const std::string& freedBy) {
+  std::shared_ptr<GameSession> ownAddress;
+  std::shared_ptr<GameSession> anyAddress;
+  for (const auto& entry : state->queue) {
+    const auto session = entry.lock();
+    if (!session || !session->waitingInQueue()) continue;
+    if (playingFor(state, session->caller()) > 0) {
+      if (!anyAddress) anyAddress = session;
+    } else if (session->caller() != freedBy || freedBy.empty()) {
+      return session;
+    } else if (!ownAddress) {
+      ownAddress = session;
+    }
+  }
+  return ownAddress ? ownAddress : anyAddress;
+}
+
+// While a page from an address without a game waits and no slot is free, as
+// many games as there are such pages, each the newest of an address with two
+// or more, are asked to give way.
+void askToShare(const State& state) {
+  if (state->games < state->options.gameLimit) return;
+  std::ptrdiff_t wanted = owedGames(state);
+  if (wanted == 0) return;
+  // Games already giving way count against those owed, and an address
+  // keeps one game that is not.
+  std::map<std::string, int> keeping;
+  for (const auto& entry : state->players) {
+    if (const auto session = entry.lock()) {
+      if (session->sharing()) {
+        --wanted;
+      } else {
+        ++keeping[session->caller()];
+      }
+    }
+  }
+  for (auto entry = state->players.rbegin(); entry != state->players.rend() && wanted > 0; ++entry) {
+    const auto session = entry->lock();
+    if (!session || !session->mayShare() || keeping[session->caller()] < 2) continue;
+    --keeping[session->caller()];
+    --wanted;
+    session->share();
+  }
+}
+
+void admitWaiting(const State& state, const std::string& freedBy) {
   if (state->stopped) return;
-  auto& queue = state->queue;
-  while (!queue.empty() && state->games < state->options.gameLimit) {
-    const auto next = queue.front().lock();
-    queue.pop_front();
-    if (!next || !next->waitingInQueue()) continue;
-    ++state->games;
+  while (state->games < state->options.gameLimit) {
+    const auto next = nextInLine(state, freedBy);
+    if (!next) break;
     next->admit();
   }
-  std::size_t place = 0;
-  for (const auto& entry : queue) {
-    if (const auto session = entry.lock()) session->tellPlace(++place);
-  }
+  tellPlaces(state);
+  askToShare(state);
+}
+
+// The places are told once for all the changes of one turn of the event
+// loop: a crowd leaving at once costs one pass over the line, not one each.
+void tellPlaces(const State& state) {
+  if (std::exchange(state->placesDue, true)) return;
+  asio::post(state->io, [state] {
+    state->placesDue = false;
+    if (state->stopped) return;
+    std::size_t place = 0;
+    for (const auto& entry : state->queue) {
+      if (const auto session = entry.lock()) session->tellPlace(++place);
+    }
+  });
 }
 
 // One browser connection before any WebSocket: requests for the page's files,
 // and the upgrade that starts a game or a wait for one.
 class HttpConnection final : public Connection, public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(tcp::socket socket, State state) : stream_(std::move(socket)), state_(std::move(state)) {}
-  ~HttpConnection() override { leavePending(); }
+  // `address` is the peer's caller, or empty for a listed proxy, whose
+  // connections count by their caller once a request names it.
+  HttpConnection(tcp::socket socket, State state, const std::string& address)
+      : stream_(std::move(socket)), state_(std::move(state)), address_(address), rateTimer_(state_->io) {
+    httpEntry_ = state_->joinHttp(this, address_);
+  }
+  ~HttpConnection() override {
+    leavePending();
+    leaveHttp();
+  }
 
   void start() { readRequest(); }
 
   void stop() override {
     leavePending();
+    leaveHttp();
+    rateTimer_.cancel();
     beast::error_code ignored;
     stream_.socket().close(ignored);
   }
@@ -619,22 +907,39 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
   }
 
   // Until its request has come whole, a connection is one that may be
-  // hoarded; the oldest of them give way to new ones.
+  // hoarded; the oldest of them give way to new ones, an address's own
+  // first once it has its share.
   void joinPending() {
     leavePending();
-    auto& pending = state_->pending;
-    while (pending.size() >= state_->options.pendingLimit) {
-      const auto oldest = pending.front().lock();
-      if (oldest) {
-        oldest->giveWay();
-      } else {
-        pending.pop_front();
-      }
-    }
-    pendingEntry_ = pending.insert(pending.end(), weak_from_this());
+    pendingEntry_ = state_->joinPending(weak_from_this(), address_);
   }
   void leavePending() {
-    if (pendingEntry_) state_->pending.erase(*std::exchange(pendingEntry_, std::nullopt));
+    if (pendingEntry_) state_->leavePending(*std::exchange(pendingEntry_, std::nullopt));
+  }
+  void leaveHttp() {
+    if (httpEntry_) state_->leaveHttp(*std::exchange(httpEntry_, std::nullopt));
+  }
+
+  // A proxy's connection counts by the caller its first request names, and
+  // takes its place under that caller's cap.
+  bool countByCaller(const Request& request) {
+    if (!address_.empty() || !httpEntry_) return true;
+    beast::error_code error;
+    const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
+    if (error) return false;
+    address_ = callerOf(peer.address(), forwardedFor(request), state_->options.proxies);
+    leaveHttp();
+    if (!state_->roomForHttp(address_, this)) return false;
+    httpEntry_ = state_->joinHttp(this, address_);
+    return true;
+  }
+  static std::string forwardedFor(const Request& request) {
+    std::string forwardedFor;
+    for (auto [field, end] = request.equal_range("X-Forwarded-For"); field != end; ++field) {
+      if (!forwardedFor.empty()) forwardedFor += ',';
+      forwardedFor += field->value();
+    }
+    return forwardedFor;
   }
 
   void answer(beast::error_code error) {
@@ -646,6 +951,10 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
       return;
     }
     Request request = parser_->release();
+    if (!countByCaller(request)) {
+      finish();
+      return;
+    }
     // A proxy in front may read one of two names or origins and this server
     // the other, so a request with two is malformed, as HTTP says it is.
     if (request.count(http::field::host) > 1 || request.count(http::field::origin) > 1) {
@@ -706,19 +1015,17 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
       send(message(request, http::status::forbidden, "Games are played from this server's own page.\n"));
       return;
     }
-    std::string forwardedFor;
-    for (auto [field, end] = request.equal_range("X-Forwarded-For"); field != end; ++field) {
-      if (!forwardedFor.empty()) forwardedFor += ',';
-      forwardedFor += field->value();
-    }
     beast::error_code error;
     const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
     if (error) {
       finish();
       return;
     }
+    // The WebSocket counts under the caps of games from here on.
+    leaveHttp();
+    rateTimer_.cancel();
     auto session = std::make_shared<GameSession>(std::move(stream_), state_,
-                                                 callerOf(peer.address(), forwardedFor, state_->options.proxies));
+                                                 callerOf(peer.address(), forwardedFor(request), state_->options.proxies));
     state_->track(session);
     session->start(std::move(request));
   }
@@ -758,20 +1065,81 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
     return response;
   }
 
+  // A response and its serializer, which must stay where they are while it
+  // is written.
+  template <class Body>
+  struct Outgoing {
+    explicit Outgoing(http::response<Body> message) : response(std::move(message)), serializer(response) {}
+    http::response<Body> response;
+    http::response_serializer<Body> serializer;
+  };
+
+  // A response is written for as long as the browser takes it at a rate a
+  // slow link manages; one that takes less than the minimum in a window is
+  // a reader hoarding the descriptor, and is dropped.
   template <class Body>
   void send(http::response<Body> response) {
-    auto shared = std::make_shared<http::response<Body>>(std::move(response));
-    http::async_write(stream_, *shared, [self = shared_from_this(), shared](beast::error_code error, std::size_t) {
-      if (error || !shared->keep_alive() || self->state_->stopped) {
+    auto outgoing = std::make_shared<Outgoing<Body>>(std::move(response));
+    stream_.expires_never();
+    writing_ = true;
+    if (!watchingRate_) watchRate();
+    writeSome(std::move(outgoing));
+  }
+
+  template <class Body>
+  void writeSome(std::shared_ptr<Outgoing<Body>> outgoing) {
+    http::async_write_some(stream_, outgoing->serializer,
+                           [self = shared_from_this(), outgoing](beast::error_code error, std::size_t length) {
+                             self->written_ += length;
+                             if (error) {
+                               self->finish();
+                               return;
+                             }
+                             if (!outgoing->serializer.is_done()) {
+                               self->writeSome(outgoing);
+                               return;
+                             }
+                             self->writing_ = false;
+                             if (!outgoing->response.keep_alive() || self->state_->stopped) {
+                               self->finish();
+                               return;
+                             }
+                             self->readRequest();
+                           });
+  }
+
+  // What the browser has taken of all that was written: the system holds
+  // the rest, and may hold megabytes, waking a writer only once a good part
+  // of them has gone, so what the writes alone show would come in bursts.
+  std::size_t taken() {
+    int unsent = 0;
+    if (::ioctl(stream_.socket().native_handle(), SIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
+    const auto held = static_cast<std::size_t>(unsent);
+    return written_ > held ? written_ - held : 0;
+  }
+
+  void watchRate() {
+    watchingRate_ = true;
+    takenBefore_ = taken();
+    rateTimer_.expires_after(state_->options.slowReadWindow);
+    rateTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      self->watchingRate_ = false;
+      if (error) return;
+      const std::size_t taken = self->taken();
+      // Judged only while there is something it has not taken.
+      if (!self->writing_ && taken == self->written_) return;
+      if (taken - self->takenBefore_ < self->state_->options.slowReadBytes) {
         self->finish();
         return;
       }
-      self->readRequest();
+      self->watchRate();
     });
   }
 
   void finish() {
     leavePending();
+    leaveHttp();
+    rateTimer_.cancel();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.socket().close(ignored);
@@ -781,18 +1149,21 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
   State state_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
-  std::optional<std::list<std::weak_ptr<Connection>>::iterator> pendingEntry_;
+  std::string address_;
+  std::optional<std::list<detail::BridgeState::PendingPlace>::iterator> pendingEntry_;
+  std::optional<std::list<detail::BridgeState::HttpPlace>::iterator> httpEntry_;
+  asio::steady_timer rateTimer_;
+  bool writing_ = false;
+  bool watchingRate_ = false;
+  std::size_t written_ = 0;
+  std::size_t takenBefore_ = 0;
 };
 
 bool makeRoomForDescriptors(const State& state, std::size_t count) {
   std::size_t freed = 0;
   while (freed < count && !state->pending.empty()) {
-    if (const auto oldest = state->pending.front().lock()) {
-      oldest->giveWay();
-      ++freed;
-    } else {
-      state->pending.pop_front();
-    }
+    if (!state->pending.front().connection.expired()) ++freed;
+    state->evict(state->pending.begin());
   }
   return freed > 0;
 }
@@ -817,7 +1188,22 @@ void acceptNext(const State& state) {
       });
       return;
     }
-    auto connection = std::make_shared<HttpConnection>(std::move(socket), state);
+    // The caps count the peer; a listed proxy's connections count by their
+    // caller once their request names one.
+    beast::error_code peerError;
+    const tcp::endpoint peer = socket.remote_endpoint(peerError);
+    if (peerError) {
+      acceptNext(state);
+      return;
+    }
+    const auto& proxies = state->options.proxies;
+    const bool proxied = std::find(proxies.begin(), proxies.end(), plain(peer.address())) != proxies.end();
+    const std::string address = proxied ? std::string() : callerOf(peer.address(), "", proxies);
+    if (!state->roomForHttp(address)) {
+      acceptNext(state);
+      return;
+    }
+    auto connection = std::make_shared<HttpConnection>(std::move(socket), state, address);
     state->track(connection);
     connection->start();
     acceptNext(state);
@@ -833,6 +1219,9 @@ Bridge::Bridge(asio::io_context& io, BridgeOptions options, GameEvents events)
   acceptor.set_option(tcp::acceptor::reuse_address(true));
   acceptor.bind(state_->options.endpoint);
   acceptor.listen();
+  // Every descriptor the bridge has opened so far has a lower number than
+  // the acceptor's; the signal set and the log may open a few more.
+  state_->ownDescriptors = static_cast<std::size_t>(acceptor.native_handle()) + 1 + 8;
   acceptNext(state_);
 }
 
@@ -840,13 +1229,15 @@ Bridge::~Bridge() { stop(); }
 
 tcp::endpoint Bridge::endpoint() const { return state_->acceptor.local_endpoint(); }
 
+BridgeLoad Bridge::load() const { return state_->load; }
+
 void Bridge::stop() {
   if (std::exchange(state_->stopped, true)) return;
   beast::error_code ignored;
   state_->acceptor.close(ignored);
   state_->retryTimer.cancel();
-  // Those waiting are told, like those playing, and let in no more.
-  state_->queue.clear();
+  // Those waiting are told, like those playing, and let in no more: each
+  // leaves the queue as it is told.
   const auto connections = std::move(state_->connections);
   for (const std::weak_ptr<Connection>& entry : connections) {
     if (const auto connection = entry.lock()) connection->stop();

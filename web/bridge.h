@@ -12,8 +12,10 @@
 // - Text messages, bridge to page: one JSON object each, with a "type":
 //   - {"type":"queued","place":N}: every game is in use and this page is Nth
 //     in line (1 is next). Sent when the page joins the queue and again
-//     whenever its place changes. A waiting page costs no game process; pages
-//     are let in first come, first served.
+//     whenever its place changes; a page that has not taken the last one yet
+//     is sent only the newest. A waiting page costs no game process. Pages
+//     are let in first come, first served, except that while a page of an
+//     address without a game waits, no address gets a second game.
 //   - {"type":"started"}: a game has started for this page; its bytes follow
 //     as binary messages.
 //   - {"type":"ended","reason":R}: sent just before the bridge closes the
@@ -25,7 +27,8 @@
 //   the reason "The server is stopping", after "ended" with "stopping"; 1013
 //   with "Every game is in use" when even the queue is full; 1008 with "Too
 //   many games from your address" when the caller's address already has its
-//   cap of games (pages waiting in the queue count as games here); 1009 for a
+//   cap of games (pages waiting in the queue count as games here) or its cap
+//   of pages waiting; 1009 for a
 //   message over messageLimit bytes, which also ends the game.
 #pragma once
 
@@ -62,9 +65,32 @@ struct BridgeOptions {
   int queueLimit = 100;
   // Games, and pages waiting for one, at once from one caller's address.
   int gamesPerAddress = 3;
+  // Pages waiting for a game at once from one caller's address: a handful
+  // of addresses cannot fill the queue.
+  int waitingPerAddress = 1;
+  // A game that has had no key since it started ends after this, so a page
+  // that only holds its place in a game gives it up long before the idle
+  // limit would.
+  std::chrono::milliseconds firstKeyLimit = std::chrono::minutes(2);
+  // While a page from an address without a game waits and every game is in
+  // use, the newest game of an address that has two or more ends after this.
+  std::chrono::milliseconds shareGrace = std::chrono::minutes(1);
   // Connections that have not yet sent a whole request; past this the oldest
   // of them is dropped for each new one.
   std::size_t pendingLimit = 128;
+  // Of those, what one address may hold; past it the address's own oldest
+  // is dropped, so that its flood evicts itself first.
+  std::size_t pendingPerAddress = 16;
+  // Plain HTTP connections (the page's files, before any WebSocket) from one
+  // address, and in all; past either the oldest of the address that holds
+  // the most is dropped. The total is lowered to what the file limit leaves
+  // once the games and WebSockets have theirs.
+  std::size_t connectionsPerAddress = 16;
+  std::size_t connectionLimit = 1024;
+  // A connection that takes less than slowReadBytes of its response in a
+  // slowReadWindow is dropped: 4 KB/s, which a slow mobile link beats.
+  std::size_t slowReadBytes = 40960;
+  std::chrono::milliseconds slowReadWindow = std::chrono::seconds(10);
   // Host names answered besides IP addresses and localhost, in lower case.
   std::vector<std::string> hosts;
   // Reverse proxies whose X-Forwarded-For names the caller.
@@ -100,6 +126,14 @@ std::string callerOf(const boost::asio::ip::address& peer, std::string_view forw
 std::string_view endReason(GameEnd end, std::chrono::steady_clock::duration sinceLastKey,
                            std::optional<std::chrono::minutes> idleLimit);
 
+// What the bridge has sent its pages, for its tests and benchmarks.
+struct BridgeLoad {
+  // Place messages written to waiting pages.
+  std::size_t placesSent = 0;
+  // The most messages any page has had waiting to be written at once.
+  std::size_t mostUnsent = 0;
+};
+
 namespace detail {
 struct BridgeState;
 }
@@ -114,6 +148,7 @@ class Bridge {
 
   // Where it listens; the port is the one the system chose for port 0.
   boost::asio::ip::tcp::endpoint endpoint() const;
+  BridgeLoad load() const;
   // Stops listening, tells every browser the server is stopping and closes
   // it (one that does not answer is cut off shortly), then hangs up every
   // game; the event loop runs out once the last game has been reaped.

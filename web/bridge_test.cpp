@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -257,6 +258,7 @@ class WebBridge : public kb::testing::InTemporaryDirectory {
     settings.emplace("KNUCKLEBOONDOCK_WEB_PORT", "0");
     // Every player of these tests comes from this machine.
     settings.emplace("KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1000");
+    settings.emplace("KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS", "1000");
     settings.emplace("KNUCKLEBOONDOCK_WEB_DIRECTORY", directory().string());
     bridge_.emplace(settings, log());
     EXPECT_NE(bridge_->port(), 0) << readFile(log());
@@ -743,6 +745,78 @@ TEST_F(WebBridge, SilentSocketsThatUseUpTheFileLimitGiveWayToAGameStarting) {
   EXPECT_EQ(bridge.games().size(), 1u);
 }
 
+// Attacks on the descriptors under a low file limit, kept up while a visitor
+// comes again and again: sockets from thirty addresses that ask for the
+// largest file twenty times over and never read, and a flood of silent
+// connections from one address. Each visitor, whose request comes a tenth of
+// a second after it connects, gets the page and the game's title within two
+// seconds.
+TEST_F(WebBridge, SlowReadersAndASilentFloodLeaveAVisitorThePageAndATitle) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "a sanitized program cannot run out of descriptors without a false report";
+#endif
+  enum class Attack { slowReaders, silentFlood };
+  for (const Attack attack : {Attack::slowReaders, Attack::silentFlood}) {
+    SCOPED_TRACE(attack == Attack::slowReaders ? "slow readers" : "a silent flood");
+    BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "3"}});
+    const rlimit tight{64, 64};
+    ASSERT_EQ(::prlimit(bridge.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+    const tcp::endpoint bridgeAddress(asio::ip::make_address("127.0.0.1"), bridge.port());
+    std::atomic<bool> attacking{true};
+    std::thread attacker([&] {
+      asio::io_context io;
+      std::deque<tcp::socket> sockets;
+      std::string pipelined;
+      for (int request = 0; request < 20; ++request) pipelined += "GET /xterm.mjs HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+      for (int index = 0; attacking; ++index) {
+        tcp::socket& socket = sockets.emplace_back(io);
+        beast::error_code error;
+        socket.open(tcp::v4(), error);
+        const std::string from = attack == Attack::slowReaders ? "127.0.0." + std::to_string(2 + index % 30) : "127.0.0.2";
+        socket.set_option(asio::socket_base::receive_buffer_size(4096), error);
+        socket.bind(tcp::endpoint(asio::ip::make_address(from), 0), error);
+        socket.connect(bridgeAddress, error);
+        if (attack == Attack::slowReaders) {
+          asio::write(socket, asio::buffer(pipelined), error);
+          if (sockets.size() > 60) sockets.pop_front();
+          std::this_thread::sleep_for(5ms);
+        } else {
+          if (sockets.size() > 300) sockets.pop_front();
+          std::this_thread::sleep_for(500us);
+        }
+      }
+    });
+    std::this_thread::sleep_for(500ms);
+    for (int visit = 0; visit < 6; ++visit) {
+      SCOPED_TRACE("visit " + std::to_string(visit));
+      const auto arriving = std::chrono::steady_clock::now();
+      asio::io_context io;
+      tcp::socket page(io);
+      page.connect(bridgeAddress);
+      // A visitor on a slow link: its request comes a moment after it
+      // connected, while the flood goes on.
+      std::this_thread::sleep_for(100ms);
+      asio::write(page, asio::buffer(std::string("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")));
+      beast::flat_buffer buffer;
+      http::response<http::string_body> response;
+      beast::error_code error;
+      http::read(page, buffer, response, error);
+      EXPECT_FALSE(error) << error.message();
+      EXPECT_EQ(response.result_int(), 200u);
+      {
+        Player visitor(bridge.port());
+        EXPECT_TRUE(visitor.readUntil("(Press Return To Continue)")) << readFile(log());
+        visitor.close();
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - arriving, 2s);
+      std::this_thread::sleep_for(300ms);
+    }
+    attacking = false;
+    attacker.join();
+    bridge_.reset();
+  }
+}
+
 // A WebSocket refused for its address's cap waits a while for the caller's
 // close; a caller who never answers and keeps asking must not hold a
 // descriptor for each refusal, or one address could use up every one.
@@ -857,7 +931,8 @@ TEST_F(WebBridge, AnswersHelpAndVersionAndNamesThePortWhenItIsTaken) {
     BridgeProgram help({}, log(), {"--help"});
     for (const char* setting :
          {"KNUCKLEBOONDOCK_WEB_ADDRESS", "KNUCKLEBOONDOCK_WEB_PORT", "KNUCKLEBOONDOCK_WEB_GAMES=",
-          "KNUCKLEBOONDOCK_WEB_QUEUE", "KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "KNUCKLEBOONDOCK_WEB_HOSTS",
+          "KNUCKLEBOONDOCK_WEB_QUEUE", "KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS",
+          "KNUCKLEBOONDOCK_WEB_HOSTS",
           "KNUCKLEBOONDOCK_WEB_PROXIES", "KNUCKLEBOONDOCK_WEB_DIRECTORY", "KNUCKLEBOONDOCK_IDLE_MINUTES=15"}) {
       EXPECT_NE(help.output().find(setting), std::string::npos) << setting;
     }

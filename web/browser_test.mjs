@@ -276,6 +276,7 @@ async function startBridge(games, extra = {}) {
       KNUCKLEBOONDOCK_WEB_DIRECTORY: directory,
       // Every page of the test comes from the one address.
       KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS: '100',
+      KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS: '100',
       ...extra,
     },
     stdio: ['ignore', 'pipe', 'inherit'],
@@ -1119,6 +1120,8 @@ async function checkProtocol(browser) {
   const endings = [
     [[ended('game')], 1000, 'The game is over. Press Enter for a new game.', 'New game'],
     [[ended('idle')], 1000, 'The game has ended: no key came for too long. Press Enter for a new game.', 'New game'],
+    [[ended('unplayed')], 1000, 'The game has ended: no key came after it started. Press Enter for a new game.', 'New game'],
+    [[ended('shared')], 1000, 'The game has ended: your address had another, and someone else was waiting. Press Enter for a new game.', 'New game'],
     [[ended('error')], 1000, 'The game could not go on. Press Enter for a new game.', 'New game'],
     [[], 1000, 'The game is over. Press Enter for a new game.', 'New game'],
     [[], 1008, 'Too many games from your address. Press Enter for a new game.', 'New game'],

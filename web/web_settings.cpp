@@ -105,6 +105,7 @@ BridgeOptions webOptions(const SettingLookup& lookup) {
 
   options.gamesPerAddress = wholeNumber(lookup, "KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS");
   options.queueLimit = wholeNumber(lookup, "KNUCKLEBOONDOCK_WEB_QUEUE");
+  options.waitingPerAddress = wholeNumber(lookup, "KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS");
 
   constexpr std::string_view directoryName = "KNUCKLEBOONDOCK_WEB_DIRECTORY";
   const std::optional<std::string_view> directory = settingValue(lookup, directoryName);

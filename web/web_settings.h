@@ -10,7 +10,7 @@
 namespace kb::web {
 
 // The options that KNUCKLEBOONDOCK_WEB_ADDRESS, _PORT, _GAMES, _DIRECTORY,
-// _HOSTS, _PROXIES, _GAMES_PER_ADDRESS and _QUEUE set, each its default from
+// _HOSTS, _PROXIES, _GAMES_PER_ADDRESS, _WAITING_PER_ADDRESS and _QUEUE set, each its default from
 // the settings table when it is unset or empty: where to listen, the limits,
 // the names and proxies, and the games' directory (absolute) in `launch`.
 // A bad value throws kb::SettingError naming the setting.

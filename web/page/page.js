@@ -370,6 +370,8 @@ function control(text) {
 const endings = {
   game: 'The game is over.',
   idle: 'The game has ended: no key came for too long.',
+  unplayed: 'The game has ended: no key came after it started.',
+  shared: 'The game has ended: your address had another, and someone else was waiting.',
   error: 'The game could not go on.',
 };
 // Close codes after which the page waits for the player rather than trying
