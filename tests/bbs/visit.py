@@ -1,0 +1,297 @@
+#!/usr/bin/python3
+"""Callers visit the door through a running BBS over telnet.
+
+usage: visit.py enigma|magicka PORT GAME DIRECTORY
+
+Each BBS is visited by a UTF-8 caller and a code page 437 caller, each
+playing a game from the title to the quit (the bank, a fight, the entry in
+NAME.DAT, back at the BBS's menu), and by a caller who hangs up mid-fight,
+whose game must be gone within a second. What the game cannot help (a key
+typed in the other encoding, a BBS that loses a hang-up) is printed as a
+finding, not failed on.
+"""
+
+import os
+import sys
+import time
+
+from caller import Caller, Failed
+
+ENTER = "\r\0"  # what a telnet client sends for Enter
+
+
+def games_running(game):
+    """The processes running this build of the game."""
+    count = 0
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                if os.readlink(f"/proc/{pid}/exe") == game:
+                    count += 1
+            except OSError:
+                pass
+    return count
+
+
+def game_environments(game):
+    """The environment of each running game of this build, as a dict."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                if os.readlink(f"/proc/{pid}/exe") == game:
+                    with open(f"/proc/{pid}/environ", "rb") as environ:
+                        pairs = [item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item]
+                    found.append({name.decode(): value.decode() for name, value in pairs})
+            except OSError:
+                pass
+    return found
+
+
+def wait_games(game, count, seconds):
+    end = time.monotonic() + seconds
+    while games_running(game) != count:
+        if time.monotonic() >= end:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+class Enigma:
+    """ENiGMA½ as tests/bbs/run sets it up: callers log in, go to the
+    doors menu and type the door's command."""
+
+    name = "ENiGMA½"
+    menu = "Doors Menu"
+    term = "vt100"  # what the guide has the door's env set
+
+    def __init__(self, port):
+        self.port = port
+
+    def call(self, user, encoding):
+        caller = Caller(self.port, encoding, "xterm" if encoding == "utf8" else "ansi-bbs", name=user)
+        caller.wait("lOGIN", 30)
+        caller.step("\r", "PASSW")
+        caller.send(user + "\r")
+        caller.pump(0.5)
+        caller.step("secret123\r", "smash your keyboard")
+        # The welcome, and any achievement the login earned, each wait for a key.
+        for _ in range(5):
+            caller.send("\r")
+            caller.pump(1.5)
+            if "...cmd:" in caller.text():
+                break
+        caller.wait("...cmd:")
+        caller.step("D\r", self.menu)
+        return caller
+
+    def door(self, caller, charset):
+        caller.send(("KNUCKLE" if charset == "cp437" else "KNUCKLEUTF") + "\r")
+
+
+class Magicka:
+    """Magicka: a new account for each caller (its codepage set to UTF-8
+    for a UTF-8 caller), then the doors menu and the door's hot key."""
+
+    name = "Magicka"
+    menu = "[Time Left"
+    term = None  # started without TERM, as the guide says
+    answers = [("login name:", None), ("first name:", "Caller"), ("last name:", None),
+               ("e-mail address:", "caller@example.invalid"), ("located:", "Nowhere"),
+               ("would you like", "secret123"), ("Correct? (Y/N)", "y"), ("quick login? (Y/N)", "n"),
+               ("Scan for new mail?", "n"), ("Scan for new files?", "n"), ("any key", " ")]
+
+    def __init__(self, port):
+        self.port = port
+
+    def call(self, user, encoding):
+        caller = Caller(self.port, "cp437", "ansi-bbs", name=user)
+        caller.wait("Login:>", 30)
+        caller.step("new\r", "login name:")
+        for _ in range(40):
+            caller.pump(0.7)
+            lines = [line for line in caller.text().split("\n") if line.strip()]
+            if lines[-1].strip().startswith("[Time Left"):
+                break
+            for prompt, answer in self.answers:
+                if prompt in lines[-1]:
+                    answer = user if answer is None else answer
+                    caller.send(answer if len(answer) == 1 else answer + "\r")
+                    break
+        else:
+            raise Failed(f"{user}: no main menu after signing up:\n{caller.text()}")
+        if encoding == "utf8":
+            caller.step("S", "Codepage")
+            caller.step("C", "UTF-8")
+            caller.encoding = "utf8"
+            caller.decoder = __import__("codecs").getincrementaldecoder("utf-8")("replace")
+            caller.step("Q", self.menu)
+        caller.step("D", self.menu)
+        return caller
+
+    def door(self, caller, charset):
+        caller.send("K")
+
+
+def to_main_menu(caller, name):
+    caller.wait("(Press Return To Continue)", 20)
+    caller.step(ENTER, "Well:)")
+    caller.step("n" + ENTER, "Are you (M/F)?")
+    caller.step("f", "What is your name:")
+    caller.step(name + ENTER, "Well.... (Y/N)?")
+    caller.step("y", "What is your password:")
+    caller.step("pw" + ENTER, "Could you repeat that:")
+    caller.step("pw" + ENTER, "<Press any key to Continue>")
+    caller.step(" ", "║Knuckleboondock║")
+
+
+def check(condition, what, caller):
+    if not condition:
+        raise Failed(f"{caller.name}: {what}; the screen:\n{caller.text()}")
+
+
+def play(bbs, user, encoding, charset, game, directory):
+    """A whole game: the boxes and the caller's charset, the bank, a fight,
+    the quit with one whole entry in NAME.DAT, and the BBS's menu after."""
+    caller = bbs.call(user, encoding)
+    bbs.door(caller, charset)
+    to_main_menu(caller, user.capitalize())
+    environments = game_environments(game)
+    check(len(environments) == 1, f"one game running, not {len(environments)}", caller)
+    environment = environments[0]
+    check(environment.get("TERM") == bbs.term and environment.get("KNUCKLEBOONDOCK_CHARSET") == charset,
+          f"the door's TERM and charset ({environment.get('TERM')}, {environment.get('KNUCKLEBOONDOCK_CHARSET')})",
+          caller)
+    names = sorted(environment)
+    print(f"{bbs.name}: the game's environment: "
+          + (" ".join(names) if len(names) <= 10 else f"{len(names)} variables, the BBS's own among them")
+          + f"; TERM {environment.get('TERM', 'unset')}")
+    check(caller.line(1) == "                                ╔═══════════════╗", "the title box", caller)
+    check(caller.line(8) == "          ╔══════════════════╦══════════════════════╦═════════════════╗",
+          "the menu's box", caller)
+    check("[Ω]ttack God!!" in caller.text() and "║ [F]ight a Player║" in caller.text(), "the menu's words", caller)
+    caller.step("b" + ENTER, "[R]ob The Bank")
+    caller.step("d", "How much would you like to deposit:")
+    caller.step("30" + ENTER, "Okay.")
+    caller.step(" ", "You have: 30 in the Bank.")
+    caller.step("q", "║Knuckleboondock║")
+    caller.step("s" + ENTER, "Well... L, S, H, or Q?")
+    caller.step("L", "Your command [A]?")
+    caller.step("R" + ENTER, "")
+    caller.pump(1)
+    # A fight may be won, lost or run from: whichever, the game goes on or
+    # ends by its own rules; the quit is tried from the main menu only.
+    for _ in range(20):
+        text = caller.text()
+        if "Well:)" in text and "║Knuckleboondock║" in text:
+            break
+        if "Your command [A]?" in text:
+            caller.send("A" + ENTER)
+        elif "Continue" in text or "Press" in text:
+            caller.send(" ")
+        elif "L, S, H, or Q?" in text:
+            caller.send("q")
+        caller.pump(1)
+    if "║Knuckleboondock║" in caller.text():
+        before = entries(directory)
+        caller.step("q" + ENTER, "Are you sure (Y/N)?")
+        caller.send("y" + ENTER)
+        caller.wait(bbs.menu, 20)
+        after = entries(directory)
+        check(after == before + 3, f"one whole entry in NAME.DAT ({before} lines, then {after})", caller)
+        print(f"{bbs.name}: {user} ({encoding} caller, {charset} door): played and quit; one entry written")
+    else:
+        caller.wait(bbs.menu, 30)
+        print(f"{bbs.name}: {user} ({encoding} caller, {charset} door): played; the fight ended the game")
+    caller.hang_up()
+
+
+def entries(directory):
+    try:
+        with open(os.path.join(directory, "NAME.DAT"), "rb") as name_dat:
+            return name_dat.read().count(b"\n")
+    except FileNotFoundError:
+        return 0
+
+
+def hang_up(bbs, user, encoding, charset, game, directory):
+    """A caller hangs up mid-fight: the game goes within a second, writing
+    nothing."""
+    running = games_running(game)
+    caller = bbs.call(user, encoding)
+    bbs.door(caller, charset)
+    to_main_menu(caller, user.capitalize())
+    caller.step("s" + ENTER, "Well... L, S, H, or Q?")
+    before = entries(directory)
+    caller.hang_up()
+    start = time.monotonic()
+    if not wait_games(game, running, 1.0):
+        raise Failed(f"{bbs.name}: {user}'s game still runs a second after the hang-up")
+    gone = time.monotonic() - start
+    if entries(directory) != before:
+        raise Failed(f"{bbs.name}: {user}'s hang-up wrote to NAME.DAT")
+    print(f"{bbs.name}: {user} ({encoding} caller, {charset} door) hung up mid-game; the game went in {gone:.2f} s, "
+          "nothing written")
+
+
+def typed_omega(bbs, user, encoding, charset):
+    """Finding: what the door makes of Ω typed in the caller's encoding."""
+    caller = bbs.call(user, encoding)
+    bbs.door(caller, charset)
+    to_main_menu(caller, user.capitalize())
+    caller.send("Ω")
+    caller.pump(1.5)
+    shown = caller.text()
+    caller.send(ENTER)
+    caller.pump(1.5)
+    answered = [line for line in caller.text().split("\n") if line.strip()][-3:]
+    print(f"{bbs.name}: finding: {encoding} caller types Ω at a {charset} door's menu; the screen ends "
+          f"{answered!r}" + ("" if "Well:)" in shown else " (the menu's prompt was gone)"))
+    caller.hang_up()
+
+
+def lost_hang_up(bbs, game):
+    """Finding: ENiGMA½ listens once, for any caller's disconnect, to end a
+    door: does a second door caller's hang-up leave the first's game
+    running after the first hangs up too?"""
+    running = games_running(game)
+    first = bbs.call("caller1", "utf8")
+    bbs.door(first, "utf8")
+    first.wait("(Press Return To Continue)", 20)
+    second = bbs.call("caller2", "cp437")
+    bbs.door(second, "cp437")
+    second.wait("(Press Return To Continue)", 20)
+    second.hang_up()
+    time.sleep(1)
+    first.hang_up()
+    start = time.monotonic()
+    gone = wait_games(game, running, 3.0)
+    print(f"{bbs.name}: finding: after another door caller's hang-up, a door caller hangs up: "
+          + (f"the game went in {time.monotonic() - start:.2f} s" if gone
+             else "the game still runs 3 s later (it ends at its idle limit)"))
+
+
+def main():
+    which, port, game, directory = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+    game = os.path.realpath(game)
+    bbs = Enigma(port) if which == "enigma" else Magicka(port)
+    if which == "enigma":
+        play(bbs, "caller1", "utf8", "utf8", game, directory)
+        play(bbs, "caller2", "cp437", "cp437", game, directory)
+        play(bbs, "caller1", "utf8", "cp437", game, directory)
+        hang_up(bbs, "caller2", "cp437", "cp437", game, directory)
+        typed_omega(bbs, "caller1", "utf8", "cp437")
+        lost_hang_up(bbs, game)
+    else:
+        play(bbs, "caller1", "cp437", "cp437", game, directory)
+        play(bbs, "caller2", "utf8", "cp437", game, directory)
+        hang_up(bbs, "caller3", "utf8", "cp437", game, directory)
+        typed_omega(bbs, "caller4", "utf8", "cp437")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failed as failure:
+        print(failure, file=sys.stderr)
+        sys.exit(1)
