@@ -12,6 +12,7 @@ finding, not failed on.
 """
 
 import os
+import re
 import sys
 import time
 
@@ -63,7 +64,7 @@ class Enigma:
 
     name = "ENiGMA½"
     menu = "Doors Menu"
-    term = "vt100"  # what the guide has the door's env set
+    terms = {"utf8": "vt100", "cp437": "xterm"}  # a utf8 door's set in its env, ENiGMA½'s own
 
     def __init__(self, port):
         self.port = port
@@ -95,7 +96,7 @@ class Magicka:
 
     name = "Magicka"
     menu = "[Time Left"
-    term = None  # started without TERM, as the guide says
+    terms = {"cp437": None}  # started without TERM
     answers = [("login name:", None), ("first name:", "Caller"), ("last name:", None),
                ("e-mail address:", "caller@example.invalid"), ("located:", "Nowhere"),
                ("would you like", "secret123"), ("Correct? (Y/N)", "y"), ("quick login? (Y/N)", "n"),
@@ -159,7 +160,7 @@ def play(bbs, user, encoding, charset, game, directory):
     environments = game_environments(game)
     check(len(environments) == 1, f"one game running, not {len(environments)}", caller)
     environment = environments[0]
-    check(environment.get("TERM") == bbs.term and environment.get("KNUCKLEBOONDOCK_CHARSET") == charset,
+    check(environment.get("TERM") == bbs.terms[charset] and environment.get("KNUCKLEBOONDOCK_CHARSET") == charset,
           f"the door's TERM and charset ({environment.get('TERM')}, {environment.get('KNUCKLEBOONDOCK_CHARSET')})",
           caller)
     names = sorted(environment)
@@ -192,6 +193,8 @@ def play(bbs, user, encoding, charset, game, directory):
         elif "L, S, H, or Q?" in text:
             caller.send("q")
         caller.pump(1)
+    # REP reaches no caller through a BBS that gives every door one TERM.
+    check(re.search(rb"\x1b\[[0-9]+b", bytes(caller.received)) is None, "no REP on the wire", caller)
     if "║Knuckleboondock║" in caller.text():
         before = entries(directory)
         caller.step("q" + ENTER, "Are you sure (Y/N)?")
@@ -250,6 +253,18 @@ def typed_omega(bbs, user, encoding, charset):
     caller.hang_up()
 
 
+def rep_under_xterm(bbs):
+    """A utf8 door left with ENiGMA½'s TERM=xterm sends REP to whoever
+    calls, as the guide warns."""
+    caller = bbs.call("caller2", "cp437")
+    caller.send("KNUCKLEXTERM\r")
+    to_main_menu(caller, "Rep")
+    check(re.search(rb"\x1b\[[0-9]+b", bytes(caller.received)) is not None,
+          "REP on the wire of a utf8 door given TERM=xterm", caller)
+    print(f"{bbs.name}: a utf8 door given TERM=xterm sends REP to a code page 437 caller too")
+    caller.hang_up()
+
+
 def lost_hang_up(bbs, game):
     """Finding: ENiGMA½ listens once, for any caller's disconnect, to end a
     door: does a second door caller's hang-up leave the first's game
@@ -281,6 +296,7 @@ def main():
         play(bbs, "caller1", "utf8", "cp437", game, directory)
         hang_up(bbs, "caller2", "cp437", "cp437", game, directory)
         typed_omega(bbs, "caller1", "utf8", "cp437")
+        rep_under_xterm(bbs)
         lost_hang_up(bbs, game)
     else:
         play(bbs, "caller1", "cp437", "cp437", game, directory)
