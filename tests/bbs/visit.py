@@ -6,14 +6,17 @@ usage: visit.py enigma|magicka PORT GAME DIRECTORY
 Each BBS is visited by a UTF-8 caller and a code page 437 caller, each
 playing a game from the title to the quit (the bank, a fight, the entry in
 NAME.DAT, back at the BBS's menu), and by a caller who hangs up mid-fight,
-whose game must be gone within a second. What the game cannot help (a key
-typed in the other encoding, a BBS that loses a hang-up) is printed as a
-finding, not failed on.
+whose game must be gone within a second; Ω typed in the caller's own
+encoding is Ω to the door. What the game cannot help (a BBS that loses a
+hang-up) is printed as a finding, not failed on.
 """
 
+import fcntl
 import os
 import re
+import struct
 import sys
+import termios
 import time
 
 from caller import Caller, Failed
@@ -44,6 +47,24 @@ def game_environments(game):
                     with open(f"/proc/{pid}/environ", "rb") as environ:
                         pairs = [item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item]
                     found.append({name.decode(): value.decode() for name, value in pairs})
+            except OSError:
+                pass
+    return found
+
+
+def game_windows(game):
+    """The rows and columns of each running game's terminal."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                if os.readlink(f"/proc/{pid}/exe") == game:
+                    terminal = os.open(f"/proc/{pid}/fd/0", os.O_RDONLY | os.O_NOCTTY)
+                    try:
+                        rows, columns = struct.unpack("HHHH", fcntl.ioctl(terminal, termios.TIOCGWINSZ, b"\0" * 8))[:2]
+                    finally:
+                        os.close(terminal)
+                    found.append((rows, columns))
             except OSError:
                 pass
     return found
@@ -166,7 +187,7 @@ def play(bbs, user, encoding, charset, game, directory):
     names = sorted(environment)
     print(f"{bbs.name}: the game's environment: "
           + (" ".join(names) if len(names) <= 10 else f"{len(names)} variables, the BBS's own among them")
-          + f"; TERM {environment.get('TERM', 'unset')}")
+          + f"; TERM {environment.get('TERM', 'unset')}; its terminal {game_windows(game)} (rows, columns)")
     check(caller.line(1) == "                                ╔═══════════════╗", "the title box", caller)
     check(caller.line(8) == "          ╔══════════════════╦══════════════════════╦═════════════════╗",
           "the menu's box", caller)
@@ -238,18 +259,14 @@ def hang_up(bbs, user, encoding, charset, game, directory):
 
 
 def typed_omega(bbs, user, encoding, charset):
-    """Finding: what the door makes of Ω typed in the caller's encoding."""
+    """Ω typed in the caller's own encoding is Ω to the door, whichever
+    charset it speaks: ENiGMA½ passes keys through unconverted, Magicka
+    converts them."""
     caller = bbs.call(user, encoding)
     bbs.door(caller, charset)
     to_main_menu(caller, user.capitalize())
-    caller.send("Ω")
-    caller.pump(1.5)
-    shown = caller.text()
-    caller.send(ENTER)
-    caller.pump(1.5)
-    answered = [line for line in caller.text().split("\n") if line.strip()][-3:]
-    print(f"{bbs.name}: finding: {encoding} caller types Ω at a {charset} door's menu; the screen ends "
-          f"{answered!r}" + ("" if "Well:)" in shown else " (the menu's prompt was gone)"))
+    caller.step("Ω" + ENTER, "You aren't strong enough to face god!!!")
+    print(f"{bbs.name}: {user} ({encoding} caller, {charset} door) typed Ω and attacked god")
     caller.hang_up()
 
 
@@ -296,6 +313,7 @@ def main():
         play(bbs, "caller1", "utf8", "cp437", game, directory)
         hang_up(bbs, "caller2", "cp437", "cp437", game, directory)
         typed_omega(bbs, "caller1", "utf8", "cp437")
+        typed_omega(bbs, "caller2", "cp437", "utf8")
         rep_under_xterm(bbs)
         lost_hang_up(bbs, game)
     else:
