@@ -24,55 +24,37 @@ from caller import Caller, Failed
 ENTER = "\r\0"  # what a telnet client sends for Enter
 
 
-def games_running(game):
+def game_pids(game):
     """The processes running this build of the game."""
-    count = 0
+    pids = set()
     for pid in os.listdir("/proc"):
         if pid.isdigit():
             try:
                 if os.readlink(f"/proc/{pid}/exe") == game:
-                    count += 1
+                    pids.add(pid)
             except OSError:
                 pass
-    return count
+    return pids
 
 
-def game_environments(game):
-    """The environment of each running game of this build, as a dict."""
-    found = []
-    for pid in os.listdir("/proc"):
-        if pid.isdigit():
-            try:
-                if os.readlink(f"/proc/{pid}/exe") == game:
-                    with open(f"/proc/{pid}/environ", "rb") as environ:
-                        pairs = [item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item]
-                    found.append({name.decode(): value.decode() for name, value in pairs})
-            except OSError:
-                pass
-    return found
+def environment_of(pid):
+    with open(f"/proc/{pid}/environ", "rb") as environ:
+        pairs = [item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item]
+    return {name.decode(): value.decode() for name, value in pairs}
 
 
-def game_windows(game):
-    """The rows and columns of each running game's terminal."""
-    found = []
-    for pid in os.listdir("/proc"):
-        if pid.isdigit():
-            try:
-                if os.readlink(f"/proc/{pid}/exe") == game:
-                    terminal = os.open(f"/proc/{pid}/fd/0", os.O_RDONLY | os.O_NOCTTY)
-                    try:
-                        rows, columns = struct.unpack("HHHH", fcntl.ioctl(terminal, termios.TIOCGWINSZ, b"\0" * 8))[:2]
-                    finally:
-                        os.close(terminal)
-                    found.append((rows, columns))
-            except OSError:
-                pass
-    return found
+def window_of(pid):
+    """The rows and columns of the game's terminal."""
+    terminal = os.open(f"/proc/{pid}/fd/0", os.O_RDONLY | os.O_NOCTTY)
+    try:
+        return struct.unpack("HHHH", fcntl.ioctl(terminal, termios.TIOCGWINSZ, b"\0" * 8))[:2]
+    finally:
+        os.close(terminal)
 
 
-def wait_games(game, count, seconds):
+def wait_gone(game, pids, seconds):
     end = time.monotonic() + seconds
-    while games_running(game) != count:
+    while game_pids(game) & pids:
         if time.monotonic() >= end:
             return False
         time.sleep(0.02)
@@ -176,18 +158,20 @@ def play(bbs, user, encoding, charset, game, directory):
     """A whole game: the boxes and the caller's charset, the bank, a fight,
     the quit with one whole entry in NAME.DAT, and the BBS's menu after."""
     caller = bbs.call(user, encoding)
+    earlier = game_pids(game)
     bbs.door(caller, charset)
     to_main_menu(caller, user.capitalize())
-    environments = game_environments(game)
-    check(len(environments) == 1, f"one game running, not {len(environments)}", caller)
-    environment = environments[0]
+    started = game_pids(game) - earlier
+    check(len(started) == 1, f"one game started, not {len(started)}", caller)
+    pid = started.pop()
+    environment = environment_of(pid)
     check(environment.get("TERM") == bbs.terms[charset] and environment.get("KNUCKLEBOONDOCK_CHARSET") == charset,
           f"the door's TERM and charset ({environment.get('TERM')}, {environment.get('KNUCKLEBOONDOCK_CHARSET')})",
           caller)
     names = sorted(environment)
     print(f"{bbs.name}: the game's environment: "
           + (" ".join(names) if len(names) <= 10 else f"{len(names)} variables, the BBS's own among them")
-          + f"; TERM {environment.get('TERM', 'unset')}; its terminal {game_windows(game)} (rows, columns)")
+          + f"; TERM {environment.get('TERM', 'unset')}; its terminal {window_of(pid)} (rows, columns)")
     check(caller.line(1) == "                                ╔═══════════════╗", "the title box", caller)
     check(caller.line(8) == "          ╔══════════════════╦══════════════════════╦═════════════════╗",
           "the menu's box", caller)
@@ -241,15 +225,16 @@ def entries(directory):
 def hang_up(bbs, user, encoding, charset, game, directory):
     """A caller hangs up mid-fight: the game goes within a second, writing
     nothing."""
-    running = games_running(game)
     caller = bbs.call(user, encoding)
+    earlier = game_pids(game)
     bbs.door(caller, charset)
     to_main_menu(caller, user.capitalize())
+    started = game_pids(game) - earlier
     caller.step("s" + ENTER, "Well... L, S, H, or Q?")
     before = entries(directory)
     caller.hang_up()
     start = time.monotonic()
-    if not wait_games(game, running, 1.0):
+    if not wait_gone(game, started, 1.0):
         raise Failed(f"{bbs.name}: {user}'s game still runs a second after the hang-up")
     gone = time.monotonic() - start
     if entries(directory) != before:
@@ -283,24 +268,32 @@ def rep_under_xterm(bbs):
 
 
 def lost_hang_up(bbs, game):
-    """Finding: ENiGMA½ listens once, for any caller's disconnect, to end a
-    door: does a second door caller's hang-up leave the first's game
-    running after the first hangs up too?"""
-    running = games_running(game)
+    """Finding: two callers in ENiGMA½'s doors, and the first hangs up.
+    ENiGMA½ leaves each running door's pseudo-terminal open in the doors it
+    starts after it (an inherited descriptor), and listens once for any
+    caller's disconnect: does the first game still end?"""
+    earlier = game_pids(game)
     first = bbs.call("caller1", "utf8")
     bbs.door(first, "utf8")
     first.wait("(Press Return To Continue)", 20)
+    first_game = (game_pids(game) - earlier).pop()
     second = bbs.call("caller2", "cp437")
     bbs.door(second, "cp437")
     second.wait("(Press Return To Continue)", 20)
-    second.hang_up()
-    time.sleep(1)
+    second_game = (game_pids(game) - earlier - {first_game}).pop()
+    held = [fd for fd in os.listdir(f"/proc/{second_game}/fd")
+            if os.readlink(f"/proc/{second_game}/fd/{fd}") == "/dev/ptmx"]
     first.hang_up()
-    start = time.monotonic()
-    gone = wait_games(game, running, 3.0)
-    print(f"{bbs.name}: finding: after another door caller's hang-up, a door caller hangs up: "
-          + (f"the game went in {time.monotonic() - start:.2f} s" if gone
-             else "the game still runs 3 s later (it ends at its idle limit)"))
+    time.sleep(2)
+    first_left = first_game in game_pids(game)
+    second.hang_up()
+    time.sleep(2)
+    left = game_pids(game) - earlier
+    print(f"{bbs.name}: finding: the second caller's game holds {len(held)} pseudo-terminal master(s) of "
+          f"another door; the first caller hung up: their game "
+          + ("still ran 2 s later" if first_left else "went")
+          + f"; then the second hung up: {len(left)} of the two games still run 2 s later"
+          + (" (they end when ENiGMA½ stops or at their idle limit)" if left else ""))
 
 
 def main():
