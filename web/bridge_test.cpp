@@ -92,7 +92,7 @@ std::string readFile(const std::filesystem::path& path) {
 class BridgeProgram {
  public:
   BridgeProgram(const std::map<std::string, std::string>& settings, const std::filesystem::path& log,
-                std::vector<std::string> extraArguments = {}) {
+                std::vector<std::string> extraArguments = {}, std::string program = KB_WEB_BINARY) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
       const std::string text = *entry;
@@ -109,11 +109,10 @@ class BridgeProgram {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char program[] = KB_WEB_BINARY;
-    std::vector<char*> arguments{program};
+    std::vector<char*> arguments{program.data()};
     for (std::string& argument : extraArguments) arguments.push_back(argument.data());
     arguments.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, program, &actions, nullptr, arguments.data(), environment.data()), 0);
+    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments.data(), environment.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
 
@@ -254,15 +253,48 @@ class Player {
 
 class WebBridge : public kb::testing::InTemporaryDirectory {
  protected:
-  BridgeProgram& startBridge(std::map<std::string, std::string> settings = {}) {
+  enum class Game { real, standIn };
+
+  // The web front with a few settings; with Game::standIn, a copy of it in
+  // a folder of the test's own with the stand-in beside it as its game, so
+  // that what a game is started with can be read (the game's own /proc
+  // entries are closed to the test, another process of its user).
+  BridgeProgram& startBridge(std::map<std::string, std::string> settings = {}, Game game = Game::real) {
     settings.emplace("KNUCKLEBOONDOCK_WEB_PORT", "0");
     // Every player of these tests comes from this machine.
     settings.emplace("KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1000");
     settings.emplace("KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS", "1000");
     settings.emplace("KNUCKLEBOONDOCK_WEB_DIRECTORY", directory().string());
-    bridge_.emplace(settings, log());
+    std::string program = KB_WEB_BINARY;
+    if (game == Game::standIn) {
+      const std::filesystem::path programs = directory() / "programs";
+      std::filesystem::create_directories(programs / "web");
+      std::filesystem::copy_file(KB_WEB_BINARY, programs / "knuckleboondock-web",
+                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(KB_GAME_STAND_IN, programs / "knuckleboondock",
+                                 std::filesystem::copy_options::overwrite_existing);
+      if (!std::filesystem::exists(programs / "web" / "page")) {
+        std::filesystem::create_directory_symlink(KB_WEB_PAGE_DIRECTORY, programs / "web" / "page");
+      }
+      program = (programs / "knuckleboondock-web").string();
+    }
+    bridge_.emplace(settings, log(), std::vector<std::string>{}, program);
     EXPECT_NE(bridge_->port(), 0) << readFile(log());
     return *bridge_;
+  }
+
+  // What the stand-in game was started with: its working directory, then
+  // its environment; nothing until it has started.
+  std::vector<std::string> standInSaw() const {
+    const std::filesystem::path seen = directory() / "stand_in.seen";
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!std::filesystem::exists(seen) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream file(seen, std::ios::binary);
+    std::vector<std::string> entries;
+    for (std::string entry; std::getline(file, entry, '\0');) entries.push_back(entry);
+    return entries;
   }
   std::filesystem::path log() const { return directory() / "bridge.log"; }
 
@@ -278,7 +310,7 @@ class WebBridge : public kb::testing::InTemporaryDirectory {
   std::optional<BridgeProgram> bridge_;
 };
 
-TEST_F(WebBridge, PlaysBothWaysInUtf8InTheSysOpsDirectory) {
+TEST_F(WebBridge, PlaysBothWaysInUtf8WhateverTheWebFrontsOwnCharset) {
   // The bridge's own charset setting must not reach the game: the page's
   // terminal speaks UTF-8 whatever the SysOp's shell uses.
   BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_CHARSET", "cp437"}});
@@ -290,9 +322,17 @@ TEST_F(WebBridge, PlaysBothWaysInUtf8InTheSysOpsDirectory) {
   ASSERT_TRUE(player->send("Ω"));
   EXPECT_TRUE(player->readUntil("Ω"));
 
-  const std::vector<pid_t> games = bridge.games();
-  ASSERT_EQ(games.size(), 1u);
-  EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(games[0]) + "/cwd"), directory());
+  EXPECT_EQ(bridge.games().size(), 1u);
+}
+
+TEST_F(WebBridge, GamesRunInTheSysOpsDirectory) {
+  BridgeProgram& bridge = startBridge({}, Game::standIn);
+  Player player(bridge.port());
+  ASSERT_TRUE(player.readUntil("(Press Return To Continue)")) << readFile(log());
+  const std::vector<std::string> seen = standInSaw();
+  ASSERT_FALSE(seen.empty());
+  // Not the folder the web front and its game were started from.
+  EXPECT_EQ(seen.front(), directory().string());
 }
 
 TEST_F(WebBridge, GamesEndWithTheirBrowsersTheWayADroppedCallerEnds) {
@@ -878,15 +918,14 @@ TEST_F(WebBridge, GamesGetOnlyTheGamesSettingsAndWhatATerminalProgramNeeds) {
                                          {"KNUCKLEBOONDOCK_NOT_A_SETTING", "1"},
                                          {"LD_PRELOAD", ""},
                                          {"LC_ALL", "C"},
-                                         {"PATH", "/opt/sysop/bin:/usr/bin:/bin"}});
+                                         {"PATH", "/opt/sysop/bin:/usr/bin:/bin"}},
+                                        Game::standIn);
+    std::filesystem::remove(directory() / "stand_in.seen");
     Player player(bridge.port());
     ASSERT_TRUE(player.readUntil("(Press Return To Continue)"));
-    const std::vector<pid_t> games = bridge.games();
-    ASSERT_EQ(games.size(), 1u);
-
-    std::ifstream file("/proc/" + std::to_string(games[0]) + "/environ");
-    std::vector<std::string> environment;
-    for (std::string entry; std::getline(file, entry, '\0');) environment.push_back(entry);
+    std::vector<std::string> environment = standInSaw();
+    ASSERT_FALSE(environment.empty());
+    environment.erase(environment.begin());  // the working directory
     for (const std::string& entry : environment) {
       // The game's own settings and nothing else of ours: no setting of the
       // web front's, no name that merely looks like one.
