@@ -15,20 +15,13 @@ using namespace testing;
 // The list in CP437 bytes: row 9 has 0xAC for the quarter, row 10 0xAB for
 // the half.
 const std::vector<std::string> weaponRows = {
-    "1. Schlong.................................$100",
-    "2. Dong....................................$200",
-    "3. Spudzuka................................$300",
-    "4. Grenade Launcher........................$500",
-    "5. MAC-10..................................$1000",
-    "6. Gorm's Balls............................$1500",
-    "7. Quenby's Fro............................$2500",
-    "8. Golden Boomerang (from Zelda)...........$5000",
-    "9. 5\xAC in. Disk Launcher....................$10000",
-    "10. 3\xAB in. Disk Launcher...................$15000",
-    "11. Quenby's Face..........................$20000",
-    "12. Quad Speed SCSI CD-ROM CD Launcher.....$50000",
-    "13. Ninja Gubbin...........................$100000",
-    "14. Fat Albert.............................$500000",
+    "1. Schlong.................................$100",      "2. Dong....................................$200",
+    "3. Spudzuka................................$300",      "4. Grenade Launcher........................$500",
+    "5. MAC-10..................................$1000",     "6. Gorm's Balls............................$1500",
+    "7. Quenby's Fro............................$2500",     "8. Golden Boomerang (from Zelda)...........$5000",
+    "9. 5\xAC in. Disk Launcher....................$10000", "10. 3\xAB in. Disk Launcher...................$15000",
+    "11. Quenby's Face..........................$20000",    "12. Quad Speed SCSI CD-ROM CD Launcher.....$50000",
+    "13. Ninja Gubbin...........................$100000",   "14. Fat Albert.............................$500000",
     "15. Mister Magoo's dog.....................$1000000",
 };
 
@@ -128,12 +121,20 @@ TEST(Armory, BuyPromptTestsRangeFirstThenWholeNumbers) {
                     {"", Screen::buyPrompt, tooLow, 2, Waits::forAKey},
                     {"2.5", Screen::buyPrompt, notWhole, 2, Waits::forAKey},
                     {"14.999", Screen::buyPrompt, notWhole, 2, Waits::forAKey},
-                    {"15", Screen::armoryMenu, {}, 0, Waits::no,
+                    {"15",
+                     Screen::armoryMenu,
+                     {},
+                     0,
+                     Waits::no,
                      [](GameState& state) {
                        state.gold = 1000000;
                        state.weapon = 15;
                      }},
-                    {"3.0", Screen::armoryMenu, {}, 0, Waits::no,
+                    {"3.0",
+                     Screen::armoryMenu,
+                     {},
+                     0,
+                     Waits::no,
                      [](GameState& state) {
                        state.gold = 2000000 - 300;
                        state.weapon = 3;

@@ -48,11 +48,21 @@ TEST(BarHall, IsDrawnOnAClearedScreen) {
 TEST(BarHall, Answers) {
   const GameState before = barGoer();
   std::vector<AnswerCase> cases = {
-      {"t", Screen::bartenderScreen}, {"T", Screen::bartenderScreen}, {"l", Screen::songScreen},
-      {"L", Screen::songScreen},      {"e", Screen::foodMenu},        {"E", Screen::foodMenu},
-      {"g", Screen::stallChooser},    {"G", Screen::stallChooser},    {"z", Screen::zlapScene},
-      {"Z", Screen::zlapScene},       {"f", Screen::storyCorner},     {"F", Screen::storyCorner},
-      {"a", Screen::armoryMenu},      {"A", Screen::armoryMenu},      {"q", Screen::hub},
+      {"t", Screen::bartenderScreen},
+      {"T", Screen::bartenderScreen},
+      {"l", Screen::songScreen},
+      {"L", Screen::songScreen},
+      {"e", Screen::foodMenu},
+      {"E", Screen::foodMenu},
+      {"g", Screen::stallChooser},
+      {"G", Screen::stallChooser},
+      {"z", Screen::zlapScene},
+      {"Z", Screen::zlapScene},
+      {"f", Screen::storyCorner},
+      {"F", Screen::storyCorner},
+      {"a", Screen::armoryMenu},
+      {"A", Screen::armoryMenu},
+      {"q", Screen::hub},
       {"Q", Screen::hub},
   };
   const std::vector<std::string> pants = {"You take a large shit in your pants, you also get kicked out!!"};
@@ -90,7 +100,7 @@ TEST(BarHall, OnceARunOffersStayGoneAfterLeavingTheBar) {
   session.line("o");                     // and back into the bar
   session.line("l").line("q").anyKey();  // the drunk: only [R]un Away is an answer now
   session.line("r");
-  session.line("f");                     // the girls: the short menu
+  session.line("f");  // the girls: the short menu
   session.hangUp();
   const std::vector<Screen> trail = session.runUntil(Screen::mainMenu, Screen::titleScreen);
   EXPECT_TRUE(session.ended);

@@ -83,7 +83,8 @@ Screen headRubScreen(ScreenContext& context) {
                        "[S]crew You, I don't want to hear this garbage!!"});
   console.printLine();
   console.setColor(8);
-  const RubChoice* choice = ask<RubChoice>(console, Reading::item, "Well:> ", rubAnswers(), {.colour = 2, .line = "No."});
+  const RubChoice* choice =
+      ask<RubChoice>(console, Reading::item, "Well:> ", rubAnswers(), {.colour = 2, .line = "No."});
   if (!choice) return Screen::headRubScreen;
   switch (*choice) {
     case RubChoice::learn:

@@ -191,16 +191,16 @@ Screen zlapScene(ScreenContext& context) {
     return Screen::barHall;
   }
   console.printLine();
-  printLines(console, {"You walk into the bathroom into one of the stalls, making sure that no",
-                       "one else is in the room.  You unzip your pants and find that you are a",
-                       "what you call, dumb!!"});
+  printLines(console,
+             {"You walk into the bathroom into one of the stalls, making sure that no",
+              "one else is in the room.  You unzip your pants and find that you are a", "what you call, dumb!!"});
   console.setColor(12);
   console.printLine();
   printLines(console, {"[S]lap It Around", "[R]econsider and Leave"});
   console.printLine();
   console.setColor(3);
-  const ZlapAnswer* choice =
-      ask<ZlapAnswer>(console, Reading::item, "Well:> ", zlapAnswers(), {.colour = 5, .line = "Sorry, try again stupid!"});
+  const ZlapAnswer* choice = ask<ZlapAnswer>(console, Reading::item, "Well:> ", zlapAnswers(),
+                                             {.colour = 5, .line = "Sorry, try again stupid!"});
   // Back from the top, so the refusal test is made again.
   if (!choice) return Screen::zlapScene;
   switch (*choice) {

@@ -27,45 +27,27 @@ const std::vector<std::string> stallRow = {
 };
 
 const std::vector<std::string> firstWall = {
-    R"(             ___________________________________)",
-    R"(            /                                   \)",
-    R"(            |                                   |)",
-    R"(            |       for a good time call:       |)",
-    R"(            |            5                      |)",
-    R"(            |             5                     |)",
-    R"(            |              5-01                 |)",
-    R"(            |                 7                 |)",
-    R"(            |                  2                |)",
-    R"(            |                                   |)",
-    R"(            |                          ____     |)",
-    R"(            |                       \ /    \ /  |)",
-    R"(            |                        -|    |-   |)",
-    R"(            |                         \____/    |)",
-    R"(            |                          \__/     |)",
-    R"(            |                                   |)",
-    R"(            |                                   |)",
-    R"(            \___________________________________/)",
+    R"(             ___________________________________)",  R"(            /                                   \)",
+    R"(            |                                   |)", R"(            |       for a good time call:       |)",
+    R"(            |            5                      |)", R"(            |             5                     |)",
+    R"(            |              5-01                 |)", R"(            |                 7                 |)",
+    R"(            |                  2                |)", R"(            |                                   |)",
+    R"(            |                          ____     |)", R"(            |                       \ /    \ /  |)",
+    R"(            |                        -|    |-   |)", R"(            |                         \____/    |)",
+    R"(            |                          \__/     |)", R"(            |                                   |)",
+    R"(            |                                   |)", R"(            \___________________________________/)",
 };
 
 const std::vector<std::string> secondWall = {
-    R"(             ___________________________________)",
-    R"(            /                                   \)",
-    R"(            |                                   |)",
-    R"(            |                                   |)",
-    R"(            |    to hear s     e                |)",
-    R"(            |             o   n   c a y c       |)",
-    R"(            |              m o     r z   a      |)",
-    R"(            |               e             l     |)",
-    R"(            |                              l:┐  |)",
-    R"(            |             555-0134  «────────┘  |)",
-    R"(            |               a          ____     |)",
-    R"(            |                s      \ /    \ /  |)",
-    R"(            |                 k      -|    |-   |)",
-    R"(            |                         \____/    |)",
-    R"(            |                   for:   \__/     |)",
-    R"(            |                       Jonno       |)",
-    R"(            |                                   |)",
-    R"(            \___________________________________/)",
+    R"(             ___________________________________)",  R"(            /                                   \)",
+    R"(            |                                   |)", R"(            |                                   |)",
+    R"(            |    to hear s     e                |)", R"(            |             o   n   c a y c       |)",
+    R"(            |              m o     r z   a      |)", R"(            |               e             l     |)",
+    R"(            |                              l:┐  |)", R"(            |             555-0134  «────────┘  |)",
+    R"(            |               a          ____     |)", R"(            |                s      \ /    \ /  |)",
+    R"(            |                 k      -|    |-   |)", R"(            |                         \____/    |)",
+    R"(            |                   for:   \__/     |)", R"(            |                       Jonno       |)",
+    R"(            |                                   |)", R"(            \___________________________________/)",
 };
 
 // The CP437 codes of a row without its trailing blanks.
@@ -109,7 +91,8 @@ TEST(Bathroom, StallRowAnswers) {
 }
 
 TEST(Bathroom, BothWallsAreDrawnRowByRow) {
-  for (const auto& [screen, wall] : {std::pair{Screen::firstStall, firstWall}, std::pair{Screen::secondStall, secondWall}}) {
+  for (const auto& [screen, wall] :
+       {std::pair{Screen::firstStall, firstWall}, std::pair{Screen::secondStall, secondWall}}) {
     SCOPED_TRACE(screen == Screen::firstStall ? "first stall" : "second stall");
     Session session;
     session.console.printLine("left over");

@@ -15,7 +15,7 @@ enum class Action { eat, open };
 
 struct FoodChoice {
   Action action;
-  std::string_view taste = {};     // what Action::eat says
+  std::string_view taste = {};      // what Action::eat says
   Screen target = Screen::barHall;  // where Action::open goes
 };
 
@@ -43,7 +43,8 @@ Screen foodMenu(ScreenContext& context) {
   console.printLine();
   // The dishes' lines stay in the prompt's colour.
   console.setColor(11);
-  const FoodChoice* choice = ask<FoodChoice>(console, Reading::item, "Well:) ", foodAnswers(), {.colour = 2, .line = "No."});
+  const FoodChoice* choice =
+      ask<FoodChoice>(console, Reading::item, "Well:) ", foodAnswers(), {.colour = 2, .line = "No."});
   if (!choice) return Screen::foodMenu;
   switch (choice->action) {
     case Action::eat:

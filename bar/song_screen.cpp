@@ -50,8 +50,8 @@ Screen songScreen(ScreenContext& context) {
   // The replies stay in the prompt's colour.
   console.setColor(10);
   console.printLine();
-  const SongChoice* choice = ask<SongChoice>(console, Reading::item, "Well:> ", songLeft ? songAnswers() : sungAnswers(),
-                                             {.colour = 2, .line = "No."});
+  const SongChoice* choice = ask<SongChoice>(console, Reading::item, "Well:> ",
+                                             songLeft ? songAnswers() : sungAnswers(), {.colour = 2, .line = "No."});
   if (!choice) return Screen::songScreen;
   switch (*choice) {
     case SongChoice::redRoses:

@@ -87,9 +87,9 @@ Screen storyCorner(ScreenContext& context) {
   console.printLine();
   // The two fairy-tale reactions stay in the prompt's colour.
   console.setColor(9);
-  const Choice* choice = ask<Choice>(console, Reading::item, "Well:) ",
-                                     personalStoryLeft ? fullMenuAnswers() : shortMenuAnswers(),
-                                     {.colour = 13, .line = "Try again dumbass."});
+  const Choice* choice =
+      ask<Choice>(console, Reading::item, "Well:) ", personalStoryLeft ? fullMenuAnswers() : shortMenuAnswers(),
+                  {.colour = 13, .line = "Try again dumbass."});
   if (!choice) return Screen::storyCorner;
   switch (*choice) {
     case Choice::redRidingHood:

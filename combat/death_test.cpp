@@ -187,17 +187,17 @@ TEST(MagicPhraseSetting, APhraseTheEscapeCouldNeverAcceptStopsTheStartAndStaysSe
   MagicPhraseVariable variable;
   const std::vector<std::string> bad = {
       std::string(1, '\xff') + "x",  // not UTF-8
-      "tr\xc3",                    // cut off in a character
-      "Euro \u20ac",               // no CP437 code
+      "tr\xc3",                      // cut off in a character
+      "Euro \u20ac",                 // no CP437 code
       "日本語",
-      "one, two",                  // a comma splits the answer
-      " Xq7z",                     // the prompt drops outer blanks
+      "one, two",  // a comma splits the answer
+      " Xq7z",     // the prompt drops outer blanks
       "Zq9x ",
-      "\"quoted",                  // the prompt would take it as a quote
-      "tab\there",                 // control characters never enter a line
-      "smile \u263a",              // CP437 code 1
-      "rune \u256c\u2310",          // ╬⌐: its CP437 bytes are the UTF-8 of Ω
-      std::string(256, 'x'),       // longer than a line
+      "\"quoted",             // the prompt would take it as a quote
+      "tab\there",            // control characters never enter a line
+      "smile \u263a",         // CP437 code 1
+      "rune \u256c\u2310",    // ╬⌐: its CP437 bytes are the UTF-8 of Ω
+      std::string(256, 'x'),  // longer than a line
   };
   for (const std::string& value : bad) {
     SCOPED_TRACE(value);

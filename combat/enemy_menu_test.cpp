@@ -15,7 +15,6 @@ namespace {
 
 using testing::Session;
 
-
 const std::vector<std::string> menuBelowWeaponLine = {
     "", "[L]ººk ƒÖr ThÉ Enemy", "[S]hit Your Pants", "[H]ealers Hut", "[Q]uit to Main Menu", "",
 };

@@ -186,10 +186,10 @@ Screen godFightTurn(ScreenContext& context) {
   showFight(console, state, superAttack);
   // With the super attack on offer a wrong answer starts the fight over on a
   // clear screen; without it the menu comes again below.
-  const FightCommand* command =
-      ask<FightCommand>(console, Reading::item, "Well:> ",
-                        superAttack == SuperAttack::left ? std::span<const FightAnswer>(superAttackAnswers) : plainAnswers,
-                        {.colour = 13, .line = "Sorry."});
+  const FightCommand* command = ask<FightCommand>(
+      console, Reading::item, "Well:> ",
+      superAttack == SuperAttack::left ? std::span<const FightAnswer>(superAttackAnswers) : plainAnswers,
+      {.colour = 13, .line = "Sorry."});
   if (!command) return superAttack == SuperAttack::left ? Screen::godFightScreen : Screen::godFightTurn;
   switch (*command) {
     case FightCommand::attack: return attackTurn(console, dice, state);

@@ -25,7 +25,6 @@ void levelSevenPlayer(Session& session) {
   session.state.hitPoints = 90;
 }
 
-
 const std::vector<std::string> encounterLines = {
     "You come upto this large hole (in the wall), and you peek through.  You",
     "see two red eyes staring at you.  Then all you see is this enourmous",
@@ -152,20 +151,20 @@ TEST(GodFight, AWonFightCountsTheKillAndGivesGodBackHisHundred) {
   ASSERT_NE(first, 0);
   // The second turn's numbers come below the first turn's lines.
   EXPECT_EQ(session.rows(first + 1, first + 13), (std::vector<std::string>{
-                                                      "God hit you for 4 damage!",
-                                                      "You hit God for 5 damage!",
-                                                      "",
-                                                      "God's Hitpoints:  9",
-                                                      "Your Hitpoints:  86",
-                                                      "",
-                                                      "[A]ttack God",
-                                                      "[S]uper Attack",
-                                                      "[R]un Away",
-                                                      "",
-                                                      "Well:> A",
-                                                      "God hit you for 12 damage!",
-                                                      "You hit God for 9 damage!",
-                                                  }));
+                                                     "God hit you for 4 damage!",
+                                                     "You hit God for 5 damage!",
+                                                     "",
+                                                     "God's Hitpoints:  9",
+                                                     "Your Hitpoints:  86",
+                                                     "",
+                                                     "[A]ttack God",
+                                                     "[S]uper Attack",
+                                                     "[R]un Away",
+                                                     "",
+                                                     "Well:> A",
+                                                     "God hit you for 12 damage!",
+                                                     "You hit God for 9 damage!",
+                                                 }));
   EXPECT_EQ(session.row(first + 14), "I can't believe you killed GOD!!");
   EXPECT_EQ(session.colourAt(first + 1, 1), 10);
   EXPECT_EQ(session.colourAt(first + 14, 1), 10);

@@ -166,9 +166,7 @@ std::optional<Screen> play(Command command, Console& console, Dice& dice, GameSt
       state.foeHitPoints = 0;
       return std::nullopt;
     case Command::attack: return attackTurn(console, dice, state);
-    case Command::run:
-      loseFaceForLeaving(state, move);
-      return Screen::enemyMenu;
+    case Command::run: loseFaceForLeaving(state, move); return Screen::enemyMenu;
     case Command::beg:
       loseFaceForLeaving(state, move);
       console.printText("Your foe screams out your name, ");
@@ -176,9 +174,7 @@ std::optional<Screen> play(Command command, Console& console, Dice& dice, GameSt
       console.printLine(", and says, YOU WOOSY!!");
       console.waitAnyKey();
       return Screen::enemyMenu;
-    case Command::lookAgain:
-      console.printLine("You wanna go after another one, no.");
-      return std::nullopt;
+    case Command::lookAgain: console.printLine("You wanna go after another one, no."); return std::nullopt;
     case Command::happyFace:
       console.printLine("Damn, you slice it in half!!!");
       console.printLine("You don't get gold and stuff though!!");

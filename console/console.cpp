@@ -200,7 +200,8 @@ void Console::fitSixels() {
   const SixelSize size = sixelSize(parts_->capabilities.answered.cellPixels, terminal_.size());
   parts_->graphicsRenderer.setSixelSize(size);
   // Today's picture, pixel for pixel, where the cell is unknown.
-  parts_->graphics.setVerticalScale(parts_->capabilities.answered.cellPixels ? sixelVerticalScale(size) : verticalScale(GraphicsForm::sixel));
+  parts_->graphics.setVerticalScale(parts_->capabilities.answered.cellPixels ? sixelVerticalScale(size)
+                                                                             : verticalScale(GraphicsForm::sixel));
 }
 
 std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> limit) {
@@ -236,11 +237,8 @@ std::optional<Key> Console::nextKey(std::optional<std::chrono::milliseconds> lim
           return std::nullopt;
         }
         break;
-      case TerminalInput::Event::resized:
-        resized();
-        break;
-      case TerminalInput::Event::closed:
-        endProgram();
+      case TerminalInput::Event::resized: resized(); break;
+      case TerminalInput::Event::closed: endProgram();
     }
   }
 }
@@ -271,8 +269,7 @@ void Console::takeWarningAway() {
 
 void Console::checkIdle() {
   switch (parts_->idle.due(clock_.elapsed())) {
-    case IdleLimit::Due::nothing:
-      break;
+    case IdleLimit::Due::nothing: break;
     case IdleLimit::Due::warning: parts_->renderer.showNotice(parts_->screen, idleWarning); break;
     case IdleLimit::Due::end:
       // The terminal is given back without the warning.

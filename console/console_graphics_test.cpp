@@ -126,7 +126,11 @@ TEST(ConsoleGraphicsTest, TheCellsSizeInPixelsIsAskedWithinTheSameWaitAndKeysAre
       // A stock xterm answers neither but gives its window's pixels, border
       // included, to the pseudo-terminal; an answer still comes first.
       {"unanswered, the window's pixels known", {}, {"\x1b[?62;4c"}, CellPixels{6, 13}, "", {80, 25, 484, 329}},
-      {"answered, the window's pixels known", {}, {"\x1b[6;20;10t\x1b[?62;4c"}, CellPixels{10, 20}, "",
+      {"answered, the window's pixels known",
+       {},
+       {"\x1b[6;20;10t\x1b[?62;4c"},
+       CellPixels{10, 20},
+       "",
        {80, 25, 484, 329}},
       {"absurd window pixels", {}, {"\x1b[?62;4c"}, std::nullopt, "", {80, 25, 80, 25}},
   };
@@ -213,8 +217,7 @@ TEST(ConsoleGraphicsTest, WaitKeyForWaitsOnceAtMostItsLimit) {
   terminal.script.type("\x1b");
   terminal.script.pause();
   EXPECT_EQ(console.waitKeyFor(100ms), keys::escape);
-  EXPECT_EQ(terminal.waits,
-            (std::vector<std::optional<std::chrono::milliseconds>>{100ms, KeyDecoder::escapeWait}));
+  EXPECT_EQ(terminal.waits, (std::vector<std::optional<std::chrono::milliseconds>>{100ms, KeyDecoder::escapeWait}));
 }
 
 TEST(ConsoleGraphicsTest, GraphicsModeAndBackToABlankTextScreen) {

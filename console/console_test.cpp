@@ -37,23 +37,25 @@ TEST_F(ConsoleTest, LineEditingKeys) {
     const char* line;
   };
   const Case cases[] = {
-      {"abc\b\bx\r", "ax"},            // Backspace (8)
-      {"abc\x7f\r", "ab"},             // Backspace as DEL (127)
-      {"\b\bok\r", "ok"},              // Backspace on an empty line does nothing
-      {"wrong\x1b", "right"},          // Esc erases the line (settled after a pause)
-      {"a\tb\x1a\x01" "c\r", "abc"},      // control codes never enter the line
-      {"x\x1b[Ay\x1b[24~z\r", "xyz"},  // nor do other cursor and function keys
+      {"abc\b\bx\r", "ax"},    // Backspace (8)
+      {"abc\x7f\r", "ab"},     // Backspace as DEL (127)
+      {"\b\bok\r", "ok"},      // Backspace on an empty line does nothing
+      {"wrong\x1b", "right"},  // Esc erases the line (settled after a pause)
+      {"a\tb\x1a\x01"
+       "c\r",
+       "abc"},                                     // control codes never enter the line
+      {"x\x1b[Ay\x1b[24~z\r", "xyz"},              // nor do other cursor and function keys
       {"x\x1b[Z\x1b[E\x1b[25~\x1b[99~y\r", "xy"},  // nor Shift+Tab, keypad 5, F13, unknown keys
-      {"abc\x1b[D\x1b[DX\r", "aXbc"},   // Left, then insert
-      {"abc\x1b[D\x1b[D\r", "abc"},     // Enter takes the whole line
-      {"abc\x1b[HZ\r", "Zabc"},          // Home
-      {"abc\x1b[H\x1b[FZ\r", "abcZ"},   // End
-      {"abc\x1b[H\x1b[3~\r", "bc"},     // Delete
-      {"abc\x1b[D\b\r", "ac"},          // Backspace before the caret
-      {"abc\x1b[3~\r", "abc"},          // Delete at the end does nothing
-      {"\x1b[Dab\x1b[C\x1b[Cc\r", "abc"},  // no moving past either end
-      {"\xce\xa9\r", "\xea"},          // UTF-8 Omega arrives as CP437 234
-      {"a\nb\r\n", "a"},               // LF ends the line too
+      {"abc\x1b[D\x1b[DX\r", "aXbc"},              // Left, then insert
+      {"abc\x1b[D\x1b[D\r", "abc"},                // Enter takes the whole line
+      {"abc\x1b[HZ\r", "Zabc"},                    // Home
+      {"abc\x1b[H\x1b[FZ\r", "abcZ"},              // End
+      {"abc\x1b[H\x1b[3~\r", "bc"},                // Delete
+      {"abc\x1b[D\b\r", "ac"},                     // Backspace before the caret
+      {"abc\x1b[3~\r", "abc"},                     // Delete at the end does nothing
+      {"\x1b[Dab\x1b[C\x1b[Cc\r", "abc"},          // no moving past either end
+      {"\xce\xa9\r", "\xea"},                      // UTF-8 Omega arrives as CP437 234
+      {"a\nb\r\n", "a"},                           // LF ends the line too
   };
   for (const Case& c : cases) {
     FakeTerminal fake;

@@ -40,8 +40,8 @@ void PlayerLog::report(const FileError& failure) {
     std::error_code unknown;
     const std::filesystem::path directory = std::filesystem::current_path(unknown);
     systemLog_->error(fileName_ + " in " + (unknown ? std::string("the working directory") : directory.string()) +
-                      " cannot be written: " + std::strerror(failure.error) + "; the caller was shown \"" +
-                      message + "\"");
+                      " cannot be written: " + std::strerror(failure.error) + "; the caller was shown \"" + message +
+                      "\"");
   }
   console_.reportError(message);
 }

@@ -37,9 +37,7 @@ struct GameState {
   friend bool operator==(const GameState&, const GameState&) = default;
 
   // A character exists once the sex question has been answered.
-  bool characterExists() const {
-    return sexAnswer == "F" || sexAnswer == "f" || sexAnswer == "M" || sexAnswer == "m";
-  }
+  bool characterExists() const { return sexAnswer == "F" || sexAnswer == "f" || sexAnswer == "M" || sexAnswer == "m"; }
 };
 
 // The values a run starts with, in the order of the record. The character's

@@ -54,8 +54,8 @@ void refuse(Console& console, const Refusal& refusal);
 // of the first row of `answers` that lists it. On a miss it shows the refusal
 // and returns null; the screen then asks again by going to itself.
 template <class Outcome>
-const Outcome* ask(Console& console, Reading reading, std::string_view prompt,
-                   std::span<const Answer<Outcome>> answers, const Refusal& refusal) {
+const Outcome* ask(Console& console, Reading reading, std::string_view prompt, std::span<const Answer<Outcome>> answers,
+                   const Refusal& refusal) {
   const std::string answer = reading == Reading::line ? console.lineInput(prompt) : console.inputText(prompt);
   if (const Outcome* outcome = findAnswer(answers, answer)) return outcome;
   refuse(console, refusal);

@@ -84,7 +84,14 @@ TEST(CoolThingsDemoTest, TheNoticeThenFourCirclesAndOneTimedWaitAPass) {
   EXPECT_EQ(demo.run(), Screen::hub);
 
   const std::vector<std::string> notice = {
-      "", "", "", "", "", "", "", "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
       "                      You have to press ESC to continue!!",
       "                          <Press Any Key To Continue>",
       "",
@@ -144,7 +151,8 @@ TEST(CoolThingsDemoTest, OnceNothingMoreCanAppearPassesWaitForKeysAndSendNothing
     while (first + timed < waits.size() && waits[first + timed] == 100ms) ++timed;
     ASSERT_GT(timed, 10U);
     EXPECT_EQ(waits.back(), KeyDecoder::escapeWait);
-    for (std::size_t read = first + timed; read + 1 < waits.size(); ++read) EXPECT_EQ(waits[read], std::nullopt) << read;
+    for (std::size_t read = first + timed; read + 1 < waits.size(); ++read)
+      EXPECT_EQ(waits[read], std::nullopt) << read;
 
     // The first untimed read: the passes still to come add nothing to the
     // screen, while the last timed passes still drew.
@@ -152,7 +160,8 @@ TEST(CoolThingsDemoTest, OnceNothingMoreCanAppearPassesWaitForKeysAndSendNothing
     GraphicsScreen later = demo.atReads[firstUntimed];
     later.setVerticalScale(verticalScale(form));
     const auto before = later.version();
-    for (float radius = 1 + 22.0F * static_cast<float>(timed); radius < 2000; radius += 11) later.drawCircle(320, 100, radius);
+    for (float radius = 1 + 22.0F * static_cast<float>(timed); radius < 2000; radius += 11)
+      later.drawCircle(320, 100, radius);
     EXPECT_EQ(later.version(), before);
     EXPECT_NE(demo.atReads[firstUntimed - 1].version(), demo.atReads[firstUntimed - 2].version());
 
@@ -257,7 +266,8 @@ TEST(CoolThingsDemoTest, TheTerminalIsAskedOnlyWhenTheSettingLeavesItOpen) {
     bool asks;
     bool sixels;
   };
-  const Case cases[] = {{std::nullopt, true, true}, {GraphicsForm::text, false, false}, {GraphicsForm::sixel, false, true}};
+  const Case cases[] = {
+      {std::nullopt, true, true}, {GraphicsForm::text, false, false}, {GraphicsForm::sixel, false, true}};
   for (const Case& c : cases) {
     Demo demo(c.setting);
     if (c.asks) demo.type("\x1b[?62;4c");

@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const long start = (startRow - 1) * columns + (startColumn - 1) -
                        static_cast<long>(screen.scrollsSinceClear() - scrollsAtStart) * columns;
     check(start >= 0);
-    const auto cellAt = [&](long offset) { return screen.cell(static_cast<int>(offset / columns) + 1, static_cast<int>(offset % columns) + 1); };
+    const auto cellAt = [&](long offset) {
+      return screen.cell(static_cast<int>(offset / columns) + 1, static_cast<int>(offset % columns) + 1);
+    };
     for (std::size_t index = 0; index < line.size(); ++index) {
       const long offset = start + static_cast<long>(index);
       check(offset < columns * textRows);

@@ -29,11 +29,8 @@ int main(int argc, char** argv) {
       std::fwrite(help.data(), 1, help.size(), stdout);
       return 0;
     }
-    case kb::Request::version:
-      std::puts("knuckleboondock " KB_VERSION);
-      return 0;
-    case kb::Request::run:
-      break;
+    case kb::Request::version: std::puts("knuckleboondock " KB_VERSION); return 0;
+    case kb::Request::run: break;
   }
 
   // A door's caller may be gone before reading a word, so what stops the

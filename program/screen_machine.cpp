@@ -17,8 +17,7 @@ Screen runScreen(Screen screen, ScreenContext& context) {
   // that name; no default, so the compiler still names a case left out.
   switch (screen) {
 #define KB_SCREEN_CASE(name) \
-  case Screen::name:         \
-    return name(context);
+  case Screen::name: return name(context);
     KB_SCREENS(KB_SCREEN_CASE)
 #undef KB_SCREEN_CASE
   }

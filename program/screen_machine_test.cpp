@@ -26,7 +26,7 @@ TEST(ScreenMachine, ThousandsOfMenuRoundTripsKeepTheStackFlat) {
   constexpr std::size_t earlyReads = 10;
 
   Session session;
-  session.line("");  // the title
+  session.line("");                                                 // the title
   for (int trip = 0; trip < roundTrips; ++trip) session.line("x");  // unrecognised: back to the hub
   session.hangUp();
 

@@ -160,8 +160,8 @@ std::optional<long> wholeNumberFrom(std::string_view value, SettingRange range) 
   long number = -1;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
   // Decimal digits and nothing else: from_chars would take a minus sign.
-  const bool whole = !value.empty() && error == std::errc{} && end == value.data() + value.size() &&
-                     value.front() != '-';
+  const bool whole =
+      !value.empty() && error == std::errc{} && end == value.data() + value.size() && value.front() != '-';
   if (!whole || number < range.lowest || number > range.highest) return std::nullopt;
   return number;
 }

@@ -86,8 +86,7 @@ TEST(Settings, IdleMinutes) {
     std::optional<std::chrono::minutes> limit;
   };
   const Case accepted[] = {
-      {nullptr, std::nullopt}, {"", std::nullopt}, {"0", std::nullopt},
-      {"2", 2min},             {"15", 15min},      {"1440", 1440min},
+      {nullptr, std::nullopt}, {"", std::nullopt}, {"0", std::nullopt}, {"2", 2min}, {"15", 15min}, {"1440", 1440min},
   };
   for (const Case& c : accepted) EXPECT_EQ(idleLimitFromText(c.text), c.limit) << (c.text ? c.text : "unset");
 

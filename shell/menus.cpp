@@ -31,7 +31,8 @@ constexpr std::array<std::string_view, 3> tableHead = {
     "          ║   Main Options   ║   Advanced Options   ║  Other Options  ║"_cp437,
     "          ║                  ║                      ║                 ║"_cp437,
 };
-constexpr std::string_view tableBottom = "          ╚══════════════════╩══════════════════════╩═════════════════╝"_cp437;
+constexpr std::string_view tableBottom =
+    "          ╚══════════════════╩══════════════════════╩═════════════════╝"_cp437;
 
 using TableRows = std::array<std::string_view, 7>;
 

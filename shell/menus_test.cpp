@@ -22,42 +22,41 @@ using testing::Session;
 
 // The title box and the table of each menu, rows 1-5 and 8-18.
 const std::vector<std::string> firstMenuPicture = {
-      "                                ╔═══════════════╗   ",
-      "                                ║        ⌠      ║   ",
-      "                                ║KNUCKLEBOONDOCK║   ",
-      "                                ║        ⌡      ║   ",
-      "                                ╚═══════════════╝   ",
-      "          ╔══════════════════╦══════════════════════╦═════════════════╗",
-      "          ║   Main Options   ║   Advanced Options   ║  Other Options  ║",
-      "          ║                  ║                      ║                 ║",
-      "          ║ [N]êw Plä¥ër     ║ [S]êärch fòr Enêm¥   ║ [D]ís ª Plå¥£r  ║",
-      "          ║ [P]ôst ª Mèssâgë ║ [B] GótÖ thê Bånk    ║ [Z]óÑk! Sºmèºné ║",
-      "          ║ [M]Åìl Mënû      ║ [T]Åke Ä DÜmp        ║ [ƒ]îght ª Plá¥ër║",
-      "          ║ [I]nstrùctïÖns   ║ [G]º tÖ thè Fíélds   ║ [Ω]ttá¢k Gºd!!  ║",
-      "          ║ [H] Önlinè Hêlp  ║ [O] GÉt tó Thë BÆr   ║ [K]¡çk ând ƒíght║",
-      "          ║ [W]hÖ's hërê?    ║ [A] See Cool Things  ║ [R]£ªd Äútºpºsts║",
-      "          ║ [L]ïst Plâÿërs   ║ [C] Gô tÖ th£ TÆvÉrñ ║ [Q]ûït          ║",
-      "          ╚══════════════════╩══════════════════════╩═════════════════╝",
+    "                                ╔═══════════════╗   ",
+    "                                ║        ⌠      ║   ",
+    "                                ║KNUCKLEBOONDOCK║   ",
+    "                                ║        ⌡      ║   ",
+    "                                ╚═══════════════╝   ",
+    "          ╔══════════════════╦══════════════════════╦═════════════════╗",
+    "          ║   Main Options   ║   Advanced Options   ║  Other Options  ║",
+    "          ║                  ║                      ║                 ║",
+    "          ║ [N]êw Plä¥ër     ║ [S]êärch fòr Enêm¥   ║ [D]ís ª Plå¥£r  ║",
+    "          ║ [P]ôst ª Mèssâgë ║ [B] GótÖ thê Bånk    ║ [Z]óÑk! Sºmèºné ║",
+    "          ║ [M]Åìl Mënû      ║ [T]Åke Ä DÜmp        ║ [ƒ]îght ª Plá¥ër║",
+    "          ║ [I]nstrùctïÖns   ║ [G]º tÖ thè Fíélds   ║ [Ω]ttá¢k Gºd!!  ║",
+    "          ║ [H] Önlinè Hêlp  ║ [O] GÉt tó Thë BÆr   ║ [K]¡çk ând ƒíght║",
+    "          ║ [W]hÖ's hërê?    ║ [A] See Cool Things  ║ [R]£ªd Äútºpºsts║",
+    "          ║ [L]ïst Plâÿërs   ║ [C] Gô tÖ th£ TÆvÉrñ ║ [Q]ûït          ║",
+    "          ╚══════════════════╩══════════════════════╩═════════════════╝",
 };
 const std::vector<std::string> mainMenuPicture = {
-      "                                ╔═══════════════╗   ",
-      "                                ║        ⌠      ║   ",
-      "                                ║Knuckleboondock║   ",
-      "                                ║        ⌡      ║   ",
-      "                                ╚═══════════════╝   ",
-      "          ╔══════════════════╦══════════════════════╦═════════════════╗",
-      "          ║   Main Options   ║   Advanced Options   ║  Other Options  ║",
-      "          ║                  ║                      ║                 ║",
-      "          ║ [N]ag The Master ║ [S]earch for Enemy   ║ [D]is a Player  ║",
-      "          ║ [P]ost a Message ║ [B] Goto the Bank    ║ [Z]onk! Someone ║",
-      "          ║ [M]ail Menu      ║ [T]ake A Dump        ║ [F]ight a Player║",
-      "          ║ [I]nstructions   ║ [G]o to the Fields   ║ [Ω]ttack God!!  ║",
-      "          ║ [H] Online Help  ║ [O] Get to The Bar   ║ [K]ick and Fight║",
-      "          ║ [W]ho's here?    ║ [A] Message Bases    ║ [R]ead Autoposts║",
-      "          ║ [L]ist Players   ║ [C] Go to the Tavern ║ [Q]uit          ║",
-      "          ╚══════════════════╩══════════════════════╩═════════════════╝",
+    "                                ╔═══════════════╗   ",
+    "                                ║        ⌠      ║   ",
+    "                                ║Knuckleboondock║   ",
+    "                                ║        ⌡      ║   ",
+    "                                ╚═══════════════╝   ",
+    "          ╔══════════════════╦══════════════════════╦═════════════════╗",
+    "          ║   Main Options   ║   Advanced Options   ║  Other Options  ║",
+    "          ║                  ║                      ║                 ║",
+    "          ║ [N]ag The Master ║ [S]earch for Enemy   ║ [D]is a Player  ║",
+    "          ║ [P]ost a Message ║ [B] Goto the Bank    ║ [Z]onk! Someone ║",
+    "          ║ [M]ail Menu      ║ [T]ake A Dump        ║ [F]ight a Player║",
+    "          ║ [I]nstructions   ║ [G]o to the Fields   ║ [Ω]ttack God!!  ║",
+    "          ║ [H] Online Help  ║ [O] Get to The Bar   ║ [K]ick and Fight║",
+    "          ║ [W]ho's here?    ║ [A] Message Bases    ║ [R]ead Autoposts║",
+    "          ║ [L]ist Players   ║ [C] Go to the Tavern ║ [Q]uit          ║",
+    "          ╚══════════════════╩══════════════════════╩═════════════════╝",
 };
-
 
 void expectMenuDrawn(const Session& session, const std::vector<std::string>& picture) {
   const ScreenModel& screen = session.console.screen();
@@ -113,7 +112,8 @@ struct AnswerCase {
 Outcome opens(Screen screen) { return {screen}; }
 
 const std::string anyKeyLine = "                           <Press Any Key To Continue>";
-const Outcome notAvailable{Screen::hub, {{""}, {std::string(notAvailableNotice), 12}, {anyKeyLine, 12}}, Waits::forAKey};
+const Outcome notAvailable{
+    Screen::hub, {{""}, {std::string(notAvailableNotice), 12}, {anyKeyLine, 12}}, Waits::forAKey};
 const Outcome hint{Screen::hub,
                    {{""},
                     {"Well.. well..... well, to attack God, the ascii character is ALT-234.", 12},
@@ -172,9 +172,8 @@ TEST(Menus, FirstMenuAnswers) {
 
 TEST(Menus, MainMenuAnswers) {
   const auto retort = [](const std::string& reply) {
-    return Outcome{Screen::hub,
-                   {{reply, 12}, {""}, {"                       <Press any Key To Continue>", 12}},
-                   Waits::forAKey};
+    return Outcome{
+        Screen::hub, {{reply, 12}, {""}, {"                       <Press any Key To Continue>", 12}}, Waits::forAKey};
   };
   const AnswerCase cases[] = {
       {{"n", "N"}, opens(Screen::masterScreen)},
@@ -251,7 +250,7 @@ TEST(Menus, HubClearsReseedsAndPicksTheMenuByCharacter) {
     Screen next;
   };
   const Case cases[] = {
-      {"M", Screen::mainMenu}, {"m", Screen::mainMenu},  {"F", Screen::mainMenu},
+      {"M", Screen::mainMenu}, {"m", Screen::mainMenu}, {"F", Screen::mainMenu},
       {"f", Screen::mainMenu}, {"", Screen::firstMenu}, {"x", Screen::firstMenu},
   };
   for (const Case& c : cases) {
@@ -276,9 +275,14 @@ TEST(Menus, FirstQuitPrompt) {
     std::optional<Screen> next;  // empty: the program ended
   };
   const Case cases[] = {
-      {"y", std::nullopt},           {"Y", std::nullopt},           {"n", Screen::hub},
-      {"N", Screen::hub},            {"x", Screen::firstQuitPrompt}, {" y", Screen::firstQuitPrompt},
-      {"", Screen::firstQuitPrompt}, {"yes", Screen::firstQuitPrompt},
+      {"y", std::nullopt},
+      {"Y", std::nullopt},
+      {"n", Screen::hub},
+      {"N", Screen::hub},
+      {"x", Screen::firstQuitPrompt},
+      {" y", Screen::firstQuitPrompt},
+      {"", Screen::firstQuitPrompt},
+      {"yes", Screen::firstQuitPrompt},
   };
   for (const Case& c : cases) {
     Session session;

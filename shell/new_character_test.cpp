@@ -28,20 +28,22 @@ TEST(NewCharacter, WelcomeThenTheSexQuestion) {
   session.type("m").line("Bob");
   expectStoppedInside(session);
 
-  EXPECT_EQ(session.rows(1, 14),
-            (std::vector<std::string>{
-                "", "", "",
-                "        Well, I see you are a new player.  Maybe you've played this before",
-                "or maybe not.  Well, here's semi-instructions.  What you have to do is get",
-                "revenge by killing the evil force behind the attacks.  You'll read more about",
-                "this in a few seconds.  Well, enough blabber from me.  Let's get to the",
-                "game.",
-                "", "",
-                "Are you (M/F)?",
-                "",
-                "What is your name: Bob",
-                "",
-            }));
+  EXPECT_EQ(session.rows(1, 14), (std::vector<std::string>{
+                                     "",
+                                     "",
+                                     "",
+                                     "        Well, I see you are a new player.  Maybe you've played this before",
+                                     "or maybe not.  Well, here's semi-instructions.  What you have to do is get",
+                                     "revenge by killing the evil force behind the attacks.  You'll read more about",
+                                     "this in a few seconds.  Well, enough blabber from me.  Let's get to the",
+                                     "game.",
+                                     "",
+                                     "",
+                                     "Are you (M/F)?",
+                                     "",
+                                     "What is your name: Bob",
+                                     "",
+                                 }));
   EXPECT_EQ(session.colourAt(4, 9), 7);
   EXPECT_EQ(session.colourAt(11, 1), 3);
   EXPECT_EQ(session.colourAt(13, 21), 3);
@@ -82,19 +84,19 @@ TEST(NewCharacter, NoAsksForTheNameAgainBelowTheFirstOne) {
 
   EXPECT_EQ(session.state.playerName, "Bea");
   EXPECT_EQ(session.rows(13, 24), (std::vector<std::string>{
-                                       "What is your name: Ann",
-                                       "",
-                                       "Is Ann what you want?",
-                                       "Well.... (Y/N)?",
-                                       "",
-                                       "What is your name: Bea",
-                                       "",
-                                       "Is Bea what you want?",
-                                       "Well.... (Y/N)?",
-                                       "",
-                                       "What is your password:",
-                                       "",
-                                   }));
+                                      "What is your name: Ann",
+                                      "",
+                                      "Is Ann what you want?",
+                                      "Well.... (Y/N)?",
+                                      "",
+                                      "What is your name: Bea",
+                                      "",
+                                      "Is Bea what you want?",
+                                      "Well.... (Y/N)?",
+                                      "",
+                                      "What is your password:",
+                                      "",
+                                  }));
 }
 
 TEST(NewCharacter, ConfirmationKeys) {
@@ -154,20 +156,20 @@ TEST(NewCharacter, DifferingPasswordsAreAskedForAgainAndNeverShown) {
 
   // Two rows have scrolled off the top by now.
   EXPECT_EQ(session.rows(12, 24), (std::vector<std::string>{
-                                       "",
-                                       "Is Bob what you want?",
-                                       "Well.... (Y/N)?",
-                                       "",
-                                       "What is your password: *****",
-                                       "Could you repeat that: *****",
-                                       "Well, retry that.",
-                                       "",
-                                       "What is your password: *****",
-                                       "Could you repeat that: *****",
-                                       "Well, retry that.",
-                                       "",
-                                       "What is your password:",
-                                   }));
+                                      "",
+                                      "Is Bob what you want?",
+                                      "Well.... (Y/N)?",
+                                      "",
+                                      "What is your password: *****",
+                                      "Could you repeat that: *****",
+                                      "Well, retry that.",
+                                      "",
+                                      "What is your password: *****",
+                                      "Could you repeat that: *****",
+                                      "Well, retry that.",
+                                      "",
+                                      "What is your password:",
+                                  }));
   for (const char* typed : {"Xyzz", "Plugh", "plugh"})
     EXPECT_EQ(session.terminal.written().find(typed), std::string::npos) << typed;
 }

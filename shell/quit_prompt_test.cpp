@@ -132,8 +132,7 @@ TEST_F(QuitPromptTest, ALogThatCannotBeWrittenEndsTheProgramWithTheReport) {
   };
   const Case cases[] = {
       {"a directory", [] { fs::create_directory("NAME.DAT"); }, "Path/File access error"},
-      {"a link into a missing directory", [] { fs::create_symlink("missing/NAME.DAT", "NAME.DAT"); },
-       "Path not found"},
+      {"a link into a missing directory", [] { fs::create_symlink("missing/NAME.DAT", "NAME.DAT"); }, "Path not found"},
       {"a device", [] { fs::create_symlink("/dev/full", "NAME.DAT"); }, "Path/File access error"},
   };
   for (const Case& c : cases) {
@@ -176,8 +175,7 @@ TEST_F(QuitPromptTest, ALogThatCannotBeWrittenIsToldToTheSysOpToo) {
   ::close(logger);
   ASSERT_GT(got, 0);
   EXPECT_EQ(std::string(line, static_cast<std::size_t>(got)),
-            "<11>knuckleboondock[" + std::to_string(::getpid()) + "]: NAME.DAT in " +
-                fs::current_path().string() +
+            "<11>knuckleboondock[" + std::to_string(::getpid()) + "]: NAME.DAT in " + fs::current_path().string() +
                 " cannot be written: Is a directory; the caller was shown \"Path/File access error\"");
 }
 

@@ -25,10 +25,10 @@ TEST(TitleScreen, SetsEveryStartValueAndLeavesTheCharacterAlone) {
   Session session;
   GameState& state = session.state;
   // Values no start value has, so a field the title forgets shows up.
-  for (float* field : {&state.gold, &state.specialMovesLeft, &state.hitPoints, &state.foeHitPoints,
-                       &state.experience, &state.bankBalance, &state.bankVault, &state.robsLeft, &state.level,
-                       &state.fieldWorkLeft, &state.songsLeft, &state.storiesLeft, &state.maxHitPoints,
-                       &state.godHitPoints, &state.superAttacksLeft, &state.godKills, &state.weapon})
+  for (float* field : {&state.gold, &state.specialMovesLeft, &state.hitPoints, &state.foeHitPoints, &state.experience,
+                       &state.bankBalance, &state.bankVault, &state.robsLeft, &state.level, &state.fieldWorkLeft,
+                       &state.songsLeft, &state.storiesLeft, &state.maxHitPoints, &state.godHitPoints,
+                       &state.superAttacksLeft, &state.godKills, &state.weapon})
     *field = -3;
   state.sexCode = 2;
   state.sexAnswer = "f";

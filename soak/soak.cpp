@@ -74,14 +74,100 @@ std::size_t liveHeapBytes() {
 const std::vector<std::string>& answers() {
   using namespace kb::literals;
   static const std::vector<std::string> words = [] {
-    std::vector<std::string> list = {
-        "", "", "", "", "y", "Y", "n", "N", "q", "Q", "t", "T", "l", "L", "h", "H", "r", "R", "s", "S",
-        "b", "B", "g", "G", "o", "O", "i", "I", "a", "A", "c", "C", "d", "D", "w", "W", "z", "Z", "k", "K",
-        "e", "E", "f", "F", "m", "M", "p", "P", "u", "U", "x", "j", "v", "1", "2", "3", "4", "5", "6",
-        "0", "10", "50", "100", "1000", "-5", "2.5", "1E+39", "&HFF", "99999", "hint", "Hint", "HINT",
-        "Fuck you", "fuck you", "Fuck You", "fuck You", "Shit", " q", "n ", "\"quoted, text\"", "a,b",
-        "yes", "no", "run", "beg", "fight", "help", ":)", ":-(", ";->", "take a shit", "TAKE A SHIT"};
-    for (std::string_view special : {"Ω"_cp437, "Σ"_cp437, "ƒ"_cp437, kb::defaultMagicPhrase}) list.emplace_back(special);
+    std::vector<std::string> list = {"",
+                                     "",
+                                     "",
+                                     "",
+                                     "y",
+                                     "Y",
+                                     "n",
+                                     "N",
+                                     "q",
+                                     "Q",
+                                     "t",
+                                     "T",
+                                     "l",
+                                     "L",
+                                     "h",
+                                     "H",
+                                     "r",
+                                     "R",
+                                     "s",
+                                     "S",
+                                     "b",
+                                     "B",
+                                     "g",
+                                     "G",
+                                     "o",
+                                     "O",
+                                     "i",
+                                     "I",
+                                     "a",
+                                     "A",
+                                     "c",
+                                     "C",
+                                     "d",
+                                     "D",
+                                     "w",
+                                     "W",
+                                     "z",
+                                     "Z",
+                                     "k",
+                                     "K",
+                                     "e",
+                                     "E",
+                                     "f",
+                                     "F",
+                                     "m",
+                                     "M",
+                                     "p",
+                                     "P",
+                                     "u",
+                                     "U",
+                                     "x",
+                                     "j",
+                                     "v",
+                                     "1",
+                                     "2",
+                                     "3",
+                                     "4",
+                                     "5",
+                                     "6",
+                                     "0",
+                                     "10",
+                                     "50",
+                                     "100",
+                                     "1000",
+                                     "-5",
+                                     "2.5",
+                                     "1E+39",
+                                     "&HFF",
+                                     "99999",
+                                     "hint",
+                                     "Hint",
+                                     "HINT",
+                                     "Fuck you",
+                                     "fuck you",
+                                     "Fuck You",
+                                     "fuck You",
+                                     "Shit",
+                                     " q",
+                                     "n ",
+                                     "\"quoted, text\"",
+                                     "a,b",
+                                     "yes",
+                                     "no",
+                                     "run",
+                                     "beg",
+                                     "fight",
+                                     "help",
+                                     ":)",
+                                     ":-(",
+                                     ";->",
+                                     "take a shit",
+                                     "TAKE A SHIT"};
+    for (std::string_view special : {"Ω"_cp437, "Σ"_cp437, "ƒ"_cp437, kb::defaultMagicPhrase})
+      list.emplace_back(special);
     return list;
   }();
   return words;
@@ -115,19 +201,21 @@ class RandomCaller final : public kb::Terminal {
 #ifdef KB_SOAK_SECOND_OPINION
     if (wire_ && wireDifference_.empty() && *current_ != Screen::coolThingsDemo) {
       wireDifference_ = kb::testing::vtermDifference(*wire_, console_->screen(), charset_);
-      if (!wireDifference_.empty()) wireDifference_ = "on " + std::string(kb::screenName(*current_)) + ": " + wireDifference_;
+      if (!wireDifference_.empty())
+        wireDifference_ = "on " + std::string(kb::screenName(*current_)) + ": " + wireDifference_;
     }
 #endif
     if (keysLeft_ <= 0) return {kb::TerminalInput::Event::closed, {}};
     if (std::exchange(escapeAlone_, false)) return timePassed(timeout);
     std::string bytes;
     switch (pick(100)) {
-      case 0: case 1: case 2: case 3: case 4:
-        return timePassed(timeout);
-      case 5:
-        return {kb::TerminalInput::Event::resized, {}};
-      default:
-        break;
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4: return timePassed(timeout);
+      case 5: return {kb::TerminalInput::Event::resized, {}};
+      default: break;
     }
     // Every character, special key and noise byte counts as one key.
     const int kind = pick(100);
@@ -136,9 +224,8 @@ class RandomCaller final : public kb::Terminal {
       // a digit or one of the three the menus know from code page 437.
       constexpr std::string_view characters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ123456\xea\xe4\x9f";
       const std::string answer =
-          pick(10) < 7
-              ? std::string(1, characters[static_cast<std::size_t>(pick(static_cast<int>(characters.size())))])
-              : answers()[static_cast<std::size_t>(pick(static_cast<int>(answers().size())))];
+          pick(10) < 7 ? std::string(1, characters[static_cast<std::size_t>(pick(static_cast<int>(characters.size())))])
+                       : answers()[static_cast<std::size_t>(pick(static_cast<int>(answers().size())))];
       bytes = typed(answer) + "\r";
       keysLeft_ -= static_cast<long>(answer.size()) + 1;
     } else if (kind < 75) {
@@ -190,11 +277,46 @@ class RandomCaller final : public kb::Terminal {
     using namespace std::string_view_literals;
     // Enter as terminals send it (CR, CR LF, telnet's CR NUL), Esc, the
     // editing and cursor keys, function keys, Alt plus digits (Ω, ▄, ƒ).
-    static constexpr std::string_view specials[] = {
-        "\r"sv, "\r"sv, "\r"sv, "\r\n"sv, "\r\0"sv, " "sv, " "sv, "\x1b"sv, "\x1b"sv, "\x7f"sv, "\b"sv,
-        "\x1b[A"sv, "\x1b[B"sv, "\x1b[C"sv, "\x1b[D"sv, "\x1bOA"sv, "\x1b[H"sv, "\x1b[F"sv, "\x1b[3~"sv,
-        "\x1b[2~"sv, "\x1b[5~"sv, "\x1b[24~"sv, "\x1bOP"sv, "\x1b[Z"sv, "\x1b[E"sv, "\x1b[[A"sv,
-        "\x1b" "2\x1b" "3\x1b" "4"sv, "\x1b" "2\x1b" "2\x1b" "0"sv, "\x1b" "1\x1b" "5\x1b" "9"sv, "\t"sv, "\x03"sv};
+    static constexpr std::string_view specials[] = {"\r"sv,
+                                                    "\r"sv,
+                                                    "\r"sv,
+                                                    "\r\n"sv,
+                                                    "\r\0"sv,
+                                                    " "sv,
+                                                    " "sv,
+                                                    "\x1b"sv,
+                                                    "\x1b"sv,
+                                                    "\x7f"sv,
+                                                    "\b"sv,
+                                                    "\x1b[A"sv,
+                                                    "\x1b[B"sv,
+                                                    "\x1b[C"sv,
+                                                    "\x1b[D"sv,
+                                                    "\x1bOA"sv,
+                                                    "\x1b[H"sv,
+                                                    "\x1b[F"sv,
+                                                    "\x1b[3~"sv,
+                                                    "\x1b[2~"sv,
+                                                    "\x1b[5~"sv,
+                                                    "\x1b[24~"sv,
+                                                    "\x1bOP"sv,
+                                                    "\x1b[Z"sv,
+                                                    "\x1b[E"sv,
+                                                    "\x1b[[A"sv,
+                                                    "\x1b"
+                                                    "2\x1b"
+                                                    "3\x1b"
+                                                    "4"sv,
+                                                    "\x1b"
+                                                    "2\x1b"
+                                                    "2\x1b"
+                                                    "0"sv,
+                                                    "\x1b"
+                                                    "1\x1b"
+                                                    "5\x1b"
+                                                    "9"sv,
+                                                    "\t"sv,
+                                                    "\x03"sv};
     // Esc alone is how a caller leaves the demo and erases a line, and the
     // one way to try escaping death.
     if (pick(10) == 0) return "\x1b";
@@ -310,7 +432,8 @@ class ScratchDirectory {
  public:
   ScratchDirectory() : previous_(std::filesystem::current_path()) {
     std::string directory = (std::filesystem::temp_directory_path() / "kb_soak_XXXXXX").string();
-    if (mkdtemp(directory.data()) == nullptr) throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+    if (mkdtemp(directory.data()) == nullptr)
+      throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
     directory_ = directory;
     std::filesystem::current_path(directory_);
   }
@@ -443,13 +566,14 @@ void playOneGame(const Options& options, std::mt19937_64& random, long& keysLeft
 }
 
 void printTally(const Tally& tally, double seconds) {
-  std::printf("soak: %llu games (%llu with a veteran character, %llu begun at a veteran's death, %llu in cp437, "
-              "%llu with the idle limit), "
-              "%llu screens, %.1f MB sent, %.1f s\n",
-              static_cast<unsigned long long>(tally.games), static_cast<unsigned long long>(tally.veterans),
-              static_cast<unsigned long long>(tally.diedAtStart), static_cast<unsigned long long>(tally.cp437Games),
-              static_cast<unsigned long long>(tally.idleLimited), static_cast<unsigned long long>(tally.screensRun),
-              static_cast<double>(tally.bytesWritten) / 1e6, seconds);
+  std::printf(
+      "soak: %llu games (%llu with a veteran character, %llu begun at a veteran's death, %llu in cp437, "
+      "%llu with the idle limit), "
+      "%llu screens, %.1f MB sent, %.1f s\n",
+      static_cast<unsigned long long>(tally.games), static_cast<unsigned long long>(tally.veterans),
+      static_cast<unsigned long long>(tally.diedAtStart), static_cast<unsigned long long>(tally.cp437Games),
+      static_cast<unsigned long long>(tally.idleLimited), static_cast<unsigned long long>(tally.screensRun),
+      static_cast<double>(tally.bytesWritten) / 1e6, seconds);
   std::printf("soak: screens reached (times entered):\n");
   std::vector<std::string_view> missed;
   for (Screen screen : kb::allScreens) {
@@ -461,10 +585,11 @@ void printTally(const Tally& tally, double seconds) {
   std::printf("soak: screens never reached: %zu", missed.size());
   for (std::string_view name : missed) std::printf(" %.*s", static_cast<int>(name.size()), name.data());
   std::printf("\n");
-  std::printf("soak: live heap: %zu bytes at the end, at most %zu during a game; %+lld bytes over the %llu games "
-              "that reached nothing new\n",
-              liveHeapBytes(), tally.largestHeapInGame, static_cast<long long>(tally.growthInKnownGames),
-              static_cast<unsigned long long>(tally.knownGames));
+  std::printf(
+      "soak: live heap: %zu bytes at the end, at most %zu during a game; %+lld bytes over the %llu games "
+      "that reached nothing new\n",
+      liveHeapBytes(), tally.largestHeapInGame, static_cast<long long>(tally.growthInKnownGames),
+      static_cast<unsigned long long>(tally.knownGames));
 }
 
 // Whether the soak passed: no hang, a flat heap, and (when asked) libvterm

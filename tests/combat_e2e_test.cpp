@@ -40,13 +40,14 @@ TEST(CombatEndToEnd, AFightFromTheMainMenuToTheEnemyMenuAndBack) {
 }
 
 TEST(CombatEndToEnd, AMagicPhraseTheEscapeCouldNeverAcceptStopsTheStartWithStatusTwo) {
-  const std::vector<std::string> bad = {"\xff"
-                                        "abc",
-                                        "Euro \xe2\x82\xac",
-                                        "one, two",
-                                        " Xq7z",
-                                        "Zq9x ",
-                                        "rune \xe2\x95\xac\xe2\x8c\x90"};
+  const std::vector<std::string> bad = {
+      "\xff"
+      "abc",
+      "Euro \xe2\x82\xac",
+      "one, two",
+      " Xq7z",
+      "Zq9x ",
+      "rune \xe2\x95\xac\xe2\x8c\x90"};
   for (const std::string& value : bad) {
     SCOPED_TRACE(value);
     const Result result =

@@ -28,8 +28,9 @@ TEST_F(EndToEndInDirectory, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
   KB_SKIP_WITHOUT_TMUX();
   const std::string log = (directory() / "stty").string();
   Tmux tmux(80, 25,
-            "stty -g > " + log + ".before; (cd /tmp && KNUCKLEBOONDOCK_CHARSET=utf8 " + binary + "); echo status=$? > " +
-                log + ".status; stty -g > " + log + ".after; touch " + log + ".done; sleep 30");
+            "stty -g > " + log + ".before; (cd /tmp && KNUCKLEBOONDOCK_CHARSET=utf8 " + binary +
+                "); echo status=$? > " + log + ".status; stty -g > " + log + ".after; touch " + log +
+                ".done; sleep 30");
   ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
   EXPECT_EQ(tmux.line(4), "                               Knuckleboondock");
   tmux.keys("x Up Enter");
@@ -51,7 +52,8 @@ TEST_F(EndToEndInDirectory, TheTerminalShowsTheGameAndIsLeftAsItWasFound) {
   ASSERT_TRUE(tmux.waitFor("Are you sure (Y/N)?"));
   tmux.text("y");
   tmux.keys("Enter");
-  for (int i = 0; i < 100 && !std::ifstream(log + ".done"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 100 && !std::ifstream(log + ".done"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::string before, after, status;
   std::getline(std::ifstream(log + ".before") >> std::ws, before);
   std::getline(std::ifstream(log + ".after") >> std::ws, after);
@@ -135,7 +137,8 @@ TEST(EndToEnd, PipedInputPlaysAndEndOfInputEndsCleanly) {
   // screen be drawn before the next key arrives.
   const Result result = shell(
       "(printf '\\r'; sleep 0.3; printf '\\316\\243\\r'; sleep 0.3; printf ' '; sleep 0.3; "
-      "printf 'q\\r'; sleep 0.3; printf 'x\\r'; sleep 0.3) | (" + game() + ") 2>&1");
+      "printf 'q\\r'; sleep 0.3; printf 'x\\r'; sleep 0.3) | (" +
+      game() + ") 2>&1");
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.output.find("You bash your head against a wall and 1 gold piece falls out."), std::string::npos);
   // The quit prompt is asked again after the wrong answer: the screen ends
@@ -157,7 +160,7 @@ TEST(EndToEnd, Cp437ModeSendsRawBytes) {
   const Result result = shell("printf '\\r' | (" + game("cp437") + ")");
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.output.find("\xC9\xCD\xCD\xCD"), std::string::npos);  // ╔═══
-  EXPECT_EQ(result.output.find("\xE2\x95\x94"), std::string::npos);     // never UTF-8
+  EXPECT_EQ(result.output.find("\xE2\x95\x94"), std::string::npos);      // never UTF-8
 }
 
 TEST(EndToEnd, ABadCharsetSettingStopsTheProgramAtStart) {

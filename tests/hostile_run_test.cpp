@@ -297,8 +297,8 @@ TEST(HostileRun, ASuspendGivesTheShellAPlainTerminalAndTheContinueRepaints) {
 TEST(HostileRun, ClosedStandardDescriptorsEndTheGameAsEndOfInputDoes) {
   for (const char* closing : {"<&-", "<&- >&- 2>&-"}) {
     SCOPED_TRACE(closing);
-    const std::string command = "cd /tmp && timeout 20 env KNUCKLEBOONDOCK_CHARSET=utf8 " + binary + " " + closing +
-                                "; echo status=$?";
+    const std::string command =
+        "cd /tmp && timeout 20 env KNUCKLEBOONDOCK_CHARSET=utf8 " + binary + " " + closing + "; echo status=$?";
     FILE* shell = popen(command.c_str(), "r");
     ASSERT_NE(shell, nullptr);
     std::array<char, 4096> buffer{};

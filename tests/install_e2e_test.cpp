@@ -77,7 +77,8 @@ TEST_F(InstalledFromSource, TheDoorScriptStartsTheInstalledGame) {
 
   // A caller with a drop file's path as a BBS gives it, who hangs up at once:
   // the game draws its title and ends with status 0.
-  const Result played = shell(quoted((directory() / "door").string()) + " /tmp/DOOR.SYS </dev/null; echo \"status $?\"");
+  const Result played =
+      shell(quoted((directory() / "door").string()) + " /tmp/DOOR.SYS </dev/null; echo \"status $?\"");
   EXPECT_NE(played.output.find("Knuckleboondock"), std::string::npos) << played.output;
   EXPECT_NE(played.output.find("status 0"), std::string::npos) << played.output;
 }
@@ -90,8 +91,8 @@ TEST_F(InstalledFromSource, TheInstalledWebFrontServesItsInstalledPage) {
   ASSERT_FALSE(fs::exists(prefix_ / "games" / "web"));
   const fs::path log = directory() / "web.log";
   Launch launch;
-  launch.environment = std::vector<std::string>{"KNUCKLEBOONDOCK_WEB_PORT=0",
-                                                "KNUCKLEBOONDOCK_WEB_DIRECTORY=" + directory().string()};
+  launch.environment =
+      std::vector<std::string>{"KNUCKLEBOONDOCK_WEB_PORT=0", "KNUCKLEBOONDOCK_WEB_DIRECTORY=" + directory().string()};
   const pid_t web = startServer({program.string()}, log, launch);
   const std::optional<int> port = printedPort(log);
   ASSERT_TRUE(port) << fileText(log);

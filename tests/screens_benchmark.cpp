@@ -102,8 +102,7 @@ BENCHMARK_CAPTURE(BM_RealScreenBytes, title_utf8_rep, RealScreen::title, Charset
 BENCHMARK_CAPTURE(BM_RealScreenBytes, first_menu_utf8_rep, RealScreen::firstMenu, Charset::utf8,
                   terminalWith(bce, rep));
 BENCHMARK_CAPTURE(BM_RealScreenBytes, story_utf8_rep, RealScreen::story, Charset::utf8, terminalWith(bce, rep));
-BENCHMARK_CAPTURE(BM_RealScreenBytes, main_menu_utf8_rep, RealScreen::mainMenu, Charset::utf8,
-                  terminalWith(bce, rep));
+BENCHMARK_CAPTURE(BM_RealScreenBytes, main_menu_utf8_rep, RealScreen::mainMenu, Charset::utf8, terminalWith(bce, rep));
 BENCHMARK_CAPTURE(BM_RealScreenBytes, title_utf8_no_bce_rep, RealScreen::title, Charset::utf8,
                   terminalWith(noBce, rep));
 BENCHMARK_CAPTURE(BM_RealScreenBytes, first_menu_utf8_no_bce_rep, RealScreen::firstMenu, Charset::utf8,

@@ -123,8 +123,9 @@ TEST_F(ReleaseInDirectory, AnIdleCallerIsWarnedOnTheBottomRowThenTheGameEndsAsAH
   Tmux tmux(80, 25,
             "stty -g > " + log + ".before; cd " + directory().string() +
                 " && ASAN_OPTIONS=verify_asan_link_order=0 KNUCKLEBOONDOCK_IDLE_MINUTES=2 "
-                "KNUCKLEBOONDOCK_CHARSET=utf8 faketime -f '+0 x30' " + binary + "; echo status=$? > " + log +
-                ".status; stty -g > " + log + ".after; touch " + log + ".done; sleep 30");
+                "KNUCKLEBOONDOCK_CHARSET=utf8 faketime -f '+0 x30' " +
+                binary + "; echo status=$? > " + log + ".status; stty -g > " + log + ".after; touch " + log +
+                ".done; sleep 30");
   ASSERT_TRUE(tmux.waitFor("(Press Return To Continue)"));
   const std::string warning = "Still there? The game ends in one minute unless a key is pressed.";
   ASSERT_TRUE(eventually([&] { return tmux.line(25) == warning; })) << tmux.screen();

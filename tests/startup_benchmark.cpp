@@ -59,8 +59,6 @@ void BM_StartToFirstByte(benchmark::State& state, const char* program) {
 }
 BENCHMARK_CAPTURE(BM_StartToFirstByte, game, KB_BINARY)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_StartToFirstByte, hello, KB_HELLO)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_StartToFirstByte, helloStreams, KB_HELLO_STREAMS)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StartToFirstByte, helloStreams, KB_HELLO_STREAMS)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -22,15 +22,16 @@ using testing::Session;
 // characters, a new character, then the main menu's information screens,
 // the bank, the bar and the enemy menu, and quitting without saving.
 const std::vector<std::string> sessionKeys = {
-    "\r",                                            // title
-    "i\r", " ", "h\r", " ", "l\r", " ", "t\r", " ",  // first menu: instructions, help, players, toilet
-    "a\r", " ",                                      // the demo: its notice, then the drawing
-    "x", "\x1b",                                     // a key drawn over, then Esc
-    "n\r", "f", "Hero\r", "y", "secret\r", "secret\r", " ",  // a new character and the story
-    "i\r", " ", "l\r", " ",                          // main menu: instructions, players
-    "b\r", "q",                                      // the bank and back
-    "o\r", "q\r",                                    // the bar and back
-    "s\r", "q",                                      // the enemy menu and back
+    "\r",  // title
+    "i\r", " ",    "h\r",    " ", "l\r",      " ",        "t\r",
+    " ",                                                        // first menu: instructions, help, players, toilet
+    "a\r", " ",                                                 // the demo: its notice, then the drawing
+    "x",   "\x1b",                                              // a key drawn over, then Esc
+    "n\r", "f",    "Hero\r", "y", "secret\r", "secret\r", " ",  // a new character and the story
+    "i\r", " ",    "l\r",    " ",                               // main menu: instructions, players
+    "b\r", "q",                                                 // the bank and back
+    "o\r", "q\r",                                               // the bar and back
+    "s\r", "q",                                                 // the enemy menu and back
 };
 
 // With REP too (which the renderer uses in UTF-8 only), every cell is as
@@ -40,10 +41,9 @@ TEST(WithoutBce, EveryCellOfEveryScreenIsInTheGamesColoursWithOrWithoutRep) {
     Charset charset;
     CharacterRepeat repeat;
   };
-  for (const auto [charset, repeat] : {Case{Charset::utf8, CharacterRepeat::absent},
-                                       Case{Charset::utf8, CharacterRepeat::present},
-                                       Case{Charset::cp437, CharacterRepeat::absent},
-                                       Case{Charset::cp437, CharacterRepeat::present}}) {
+  for (const auto [charset, repeat] :
+       {Case{Charset::utf8, CharacterRepeat::absent}, Case{Charset::utf8, CharacterRepeat::present},
+        Case{Charset::cp437, CharacterRepeat::absent}, Case{Charset::cp437, CharacterRepeat::present}}) {
     SCOPED_TRACE(std::string(charset == Charset::utf8 ? "utf8" : "cp437") +
                  (repeat == CharacterRepeat::present ? " rep" : " no rep"));
     TerminalCapabilities capabilities;

@@ -69,10 +69,14 @@ TEST(Bank, MenuKeys) {
     Screen next;
   };
   const Case cases[] = {
-      {1, {"d"}, Screen::depositScreen},     {1, {"D"}, Screen::depositScreen},
-      {1, {"w"}, Screen::withdrawalScreen},  {1, {"W"}, Screen::withdrawalScreen},
-      {1, {"r"}, Screen::robberyScreen},     {1, {"R"}, Screen::robberyScreen},
-      {1, {"q"}, Screen::hub},               {1, {"Q"}, Screen::hub},
+      {1, {"d"}, Screen::depositScreen},
+      {1, {"D"}, Screen::depositScreen},
+      {1, {"w"}, Screen::withdrawalScreen},
+      {1, {"W"}, Screen::withdrawalScreen},
+      {1, {"r"}, Screen::robberyScreen},
+      {1, {"R"}, Screen::robberyScreen},
+      {1, {"q"}, Screen::hub},
+      {1, {"Q"}, Screen::hub},
       // Every other key, cursor keys and Enter included, is dropped and the
       // menu keeps waiting as drawn.
       {1, {"x", "\r", " ", "\x1b[A", "1", "R"}, Screen::robberyScreen},
@@ -169,22 +173,16 @@ TEST(Bank, RobberyLimitsComeBeforeTheRoll) {
   const std::string noMoney = "The bank don't have that much!";
   const std::string tooHeavy = "You can't carry that much!!";
   const Case cases[] = {
-      {5000, "5001", noMoney},
-      {800, "1200", noMoney},  // above both: the vault is asked first
-      {800, "800.5", noMoney},
-      {5000, "1001", tooHeavy},
-      {5000, "1000.5", tooHeavy},
-      {5000, "1000", ""},
-      {800, "800", ""},
-      {5000, "0", ""},
-      {5000, "", ""},
-      {5000, "-50", ""},
+      {5000, "5001", noMoney}, {800, "1200", noMoney},  // above both: the vault is asked first
+      {800, "800.5", noMoney}, {5000, "1001", tooHeavy}, {5000, "1000.5", tooHeavy},
+      {5000, "1000", ""},      {800, "800", ""},         {5000, "0", ""},
+      {5000, "", ""},          {5000, "-50", ""},
   };
   for (const Case& c : cases) {
     GameState before = filledPurse();
     before.bankVault = c.vault;
-    testing::KeyCase robbery{"vault " + formatNumber(c.vault) + "amount \"" + c.typed + "\"", {c.typed + "\r", " "},
-                             Screen::bankMenu};
+    testing::KeyCase robbery{
+        "vault " + formatNumber(c.vault) + "amount \"" + c.typed + "\"", {c.typed + "\r", " "}, Screen::bankMenu};
     // Caught, so that an attempt is easy to tell by its changes.
     robbery.rolls = {{10, 10}};
     robbery.rows = {"There is currently:" + formatNumber(c.vault) + "in the Bank.", "",
@@ -217,16 +215,11 @@ TEST(Bank, RobberyOutcomes) {
   };
   const std::vector<std::string> stole = {"You succesfully stole 300 dollars from the bank"};
   const Case cases[] = {
-      {1, stole, 400, 4700, 20},
-      {2, {gotAway, "You also get shot."}, 100, 5000, 10},
-      {3, stole, 400, 4700, 20},
-      {4, {gotAway, "You also get bitten by a dog."}, 100, 5000, 16},
-      {5, stole, 400, 4700, 20},
-      {6, {gotAway, "You also get hit with a round of bullets."}, 100, 5000, 20 * 0.2f},
-      {7, stole, 400, 4700, 20},
-      {8, {gotAway, "You get hit in the head with a rock."}, 100, 5000, 20 * 0.98f},
-      {9, stole, 400, 4700, 20},
-      {10, {"You were caught by the cops.  Bail cost was all of your money!!"}, 0, 5000, 20},
+      {1, stole, 400, 4700, 20}, {2, {gotAway, "You also get shot."}, 100, 5000, 10},
+      {3, stole, 400, 4700, 20}, {4, {gotAway, "You also get bitten by a dog."}, 100, 5000, 16},
+      {5, stole, 400, 4700, 20}, {6, {gotAway, "You also get hit with a round of bullets."}, 100, 5000, 20 * 0.2f},
+      {7, stole, 400, 4700, 20}, {8, {gotAway, "You get hit in the head with a rock."}, 100, 5000, 20 * 0.98f},
+      {9, stole, 400, 4700, 20}, {10, {"You were caught by the cops.  Bail cost was all of your money!!"}, 0, 5000, 20},
   };
   for (const Case& c : cases) {
     testing::KeyCase robbery{"roll " + std::to_string(c.roll), {"300\r", " "}, Screen::bankMenu};
@@ -259,15 +252,15 @@ TEST(Bank, TheRobberyIsUsedUpOnlyByAnAttempt) {
   session.rigRolls({{10, 9}});
   const std::vector<Screen> trail = session.runUntil(Screen::robberyScreen, Screen::hub);
 
-  EXPECT_EQ(trail, (std::vector<Screen>{Screen::robberyScreen, Screen::bankMenu, Screen::robberyScreen,
-                                        Screen::bankMenu}));
+  EXPECT_EQ(trail,
+            (std::vector<Screen>{Screen::robberyScreen, Screen::bankMenu, Screen::robberyScreen, Screen::bankMenu}));
   EXPECT_EQ(session.last, Screen::hub);
   EXPECT_TRUE(session.terminal.scriptDone());
   EXPECT_EQ(session.state.robsLeft, 0);
   EXPECT_EQ(session.state.gold, 90);
   EXPECT_EQ(session.state.bankVault, 5010);
-  EXPECT_EQ(session.rows(7, 9), (std::vector<std::string>{"[D]eposit Money", "[W]ithdraw Money",
-                                                           "[Q]uit To The Main Menu"}));
+  EXPECT_EQ(session.rows(7, 9),
+            (std::vector<std::string>{"[D]eposit Money", "[W]ithdraw Money", "[Q]uit To The Main Menu"}));
 }
 
 }  // namespace

@@ -84,10 +84,10 @@ Screen fieldsScreen(ScreenContext& context) {
   const DayAction dayAction = state.fieldWorkLeft != 0 ? DayAction::left : DayAction::spent;
   drawFields(console, dayAction);
   console.setColor(10);
-  const FieldAction* action = ask<FieldAction>(
-      console, Reading::item, "Well:) ",
-      dayAction == DayAction::left ? std::span<const FieldAnswer>(fullFaceAnswers) : shortFaceAnswers,
-      {.colour = 11, .line = "Sorry, try again (DUMBASS)."});
+  const FieldAction* action =
+      ask<FieldAction>(console, Reading::item, "Well:) ",
+                       dayAction == DayAction::left ? std::span<const FieldAnswer>(fullFaceAnswers) : shortFaceAnswers,
+                       {.colour = 11, .line = "Sorry, try again (DUMBASS)."});
   if (!action) return Screen::fieldsScreen;
   if (*action == FieldAction::leave) return Screen::hub;
   takeDayAction(console, state, *action);

@@ -244,7 +244,8 @@ struct BridgeState {
   // when it has its share, and the oldest of all while every place is taken.
   std::list<PendingPlace>::iterator joinPending(std::weak_ptr<Connection> connection, const std::string& address) {
     if (!address.empty() && countOf(pendingBy, address) >= options.pendingPerAddress) {
-      evict(std::find_if(pending.begin(), pending.end(), [&address](const PendingPlace& place) { return place.address == address; }));
+      evict(std::find_if(pending.begin(), pending.end(),
+                         [&address](const PendingPlace& place) { return place.address == address; }));
     }
     while (!pending.empty() && pending.size() >= options.pendingLimit) evict(pending.begin());
     if (!address.empty()) ++pendingBy[address];
@@ -281,8 +282,8 @@ struct BridgeState {
       evictOldestOf(address, keep);
     }
     while (http.size() >= httpRoom()) {
-      const auto most = std::max_element(httpBy.begin(), httpBy.end(),
-                                         [](const auto& left, const auto& right) { return left.second < right.second; });
+      const auto most = std::max_element(
+          httpBy.begin(), httpBy.end(), [](const auto& left, const auto& right) { return left.second < right.second; });
       if (most == httpBy.end() || !evictOldestOf(most->first, keep)) break;
     }
     return http.size() < httpRoom();
@@ -350,7 +351,9 @@ constexpr std::size_t descriptorsPerGame = 5;
 class GameSession final : public Connection, public std::enable_shared_from_this<GameSession> {
  public:
   GameSession(beast::tcp_stream stream, State state, std::string caller)
-      : socket_(std::move(stream)), state_(std::move(state)), caller_(std::move(caller)),
+      : socket_(std::move(stream)),
+        state_(std::move(state)),
+        caller_(std::move(caller)),
         closeTimer_(state_->io),
         graceTimer_(state_->io),
         firstKeyTimer_(state_->io),
@@ -553,15 +556,16 @@ class GameSession final : public Connection, public std::enable_shared_from_this
   }
 
   void readFromGame() {
-    game_->output().async_read_some(
-        asio::buffer(*outgoing_), [self = shared_from_this()](beast::error_code error, std::size_t length) {
-          if (error) {
-            if (self->browser_ != Browser::gone) self->outputEnded();
-            return;
-          }
-          if (self->browser_ != Browser::open) return;
-          self->send(Outgoing::Kind::binary, std::string(self->outgoing_->data(), length), [self] { self->readFromGame(); });
-        });
+    game_->output().async_read_some(asio::buffer(*outgoing_),
+                                    [self = shared_from_this()](beast::error_code error, std::size_t length) {
+                                      if (error) {
+                                        if (self->browser_ != Browser::gone) self->outputEnded();
+                                        return;
+                                      }
+                                      if (self->browser_ != Browser::open) return;
+                                      self->send(Outgoing::Kind::binary, std::string(self->outgoing_->data(), length),
+                                                 [self] { self->readFromGame(); });
+                                    });
   }
 
   // The end of the game's output is the end of the game: the player quit,
@@ -976,7 +980,7 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
       return;
     }
     const Reply page = state_->options.page.answer(request.target(), request[http::field::accept_encoding],
-                                                  request[http::field::if_none_match]);
+                                                   request[http::field::if_none_match]);
     if (page.status != ReplyStatus::notFound) {
       const bool modified = page.status == ReplyStatus::ok;
       http::response<http::span_body<const char>> response{modified ? http::status::ok : http::status::not_modified,
@@ -1024,8 +1028,8 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
     // The WebSocket counts under the caps of games from here on.
     leaveHttp();
     rateTimer_.cancel();
-    auto session = std::make_shared<GameSession>(std::move(stream_), state_,
-                                                 callerOf(peer.address(), forwardedFor(request), state_->options.proxies));
+    auto session = std::make_shared<GameSession>(
+        std::move(stream_), state_, callerOf(peer.address(), forwardedFor(request), state_->options.proxies));
     state_->track(session);
     session->start(std::move(request));
   }
@@ -1060,7 +1064,8 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
     if (status == http::status::method_not_allowed) response.set(http::field::allow, "GET");
     headers(response);
     response.body() = std::move(text);
-    response.keep_alive(request.keep_alive() && status != http::status::forbidden && status != http::status::bad_request);
+    response.keep_alive(request.keep_alive() && status != http::status::forbidden &&
+                        status != http::status::bad_request);
     response.prepare_payload();
     return response;
   }

@@ -272,7 +272,8 @@ void report(const char* what, const Run& run) {
 int main(int argc, char** argv) {
   const int games = argc > 1 ? std::atoi(argv[1]) : 200;
   const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-  const std::filesystem::path directory = std::filesystem::temp_directory_path() / ("kb_bench_" + std::to_string(::getpid()));
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("kb_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(directory);
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -302,8 +303,8 @@ int main(int argc, char** argv) {
   if (at == std::string::npos) return 1;
   const auto port = static_cast<unsigned short>(std::stoi(firstLine.substr(at + 17)));
 
-  std::printf("%d games, each typing %lld keys a second for %d s\n", games,
-              static_cast<long long>(1s / keyInterval), seconds);
+  std::printf("%d games, each typing %lld keys a second for %d s\n", games, static_cast<long long>(1s / keyInterval),
+              seconds);
   Usage before;
   Usage after;
   Clock::time_point started;
@@ -320,11 +321,11 @@ int main(int argc, char** argv) {
         }
       });
   report("through the bridge", web);
-  std::printf("the bridge while they type: %.2f s of processor time in %.1f s (%.1f%% of one core), "
-              "%ld KiB resident, %ld KiB at most\n",
-              after.processorSeconds - before.processorSeconds, elapsed,
-              100 * (after.processorSeconds - before.processorSeconds) / elapsed, after.residentKilobytes,
-              after.peakKilobytes);
+  std::printf(
+      "the bridge while they type: %.2f s of processor time in %.1f s (%.1f%% of one core), "
+      "%ld KiB resident, %ld KiB at most\n",
+      after.processorSeconds - before.processorSeconds, elapsed,
+      100 * (after.processorSeconds - before.processorSeconds) / elapsed, after.residentKilobytes, after.peakKilobytes);
   ::kill(bridge, SIGTERM);
   ::waitpid(bridge, nullptr, 0);
 

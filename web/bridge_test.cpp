@@ -401,7 +401,8 @@ TEST_F(WebBridge, EachCallersAddressHasItsCapOfGamesBehindAListedProxyToo) {
   // Through the proxy, two callers with two games each.
   std::vector<std::unique_ptr<Player>> players;
   for (const char* caller : {"192.0.2.1", "192.0.2.2", "192.0.2.1", "192.0.2.2"}) {
-    players.push_back(std::make_unique<Player>(bridge.port(), std::map<std::string, std::string>{{"X-Forwarded-For", caller}}));
+    players.push_back(
+        std::make_unique<Player>(bridge.port(), std::map<std::string, std::string>{{"X-Forwarded-For", caller}}));
     EXPECT_TRUE(players.back()->readUntil("(Press Return To Continue)"));
   }
   // A third from one of them, even with an address of its own choosing in
@@ -440,8 +441,8 @@ TEST_F(WebBridge, AGameKilledByASignalEndsItsPageWithAnError) {
 TEST_F(WebBridge, AGameThatCannotStartEndsItsPageWithAnErrorAndFreesItsSlot) {
   const std::filesystem::path games = directory() / "games";
   std::filesystem::create_directory(games);
-  BridgeProgram& bridge = startBridge({{"KNUCKLEBOONDOCK_WEB_DIRECTORY", games.string()},
-                                       {"KNUCKLEBOONDOCK_WEB_GAMES", "1"}});
+  BridgeProgram& bridge =
+      startBridge({{"KNUCKLEBOONDOCK_WEB_DIRECTORY", games.string()}, {"KNUCKLEBOONDOCK_WEB_GAMES", "1"}});
   // The SysOp's directory is gone from under it.
   std::filesystem::remove(games);
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -503,8 +504,8 @@ TEST_F(WebBridge, ServesOnlyThePagesOwnFilesUnderNamesNoOtherSiteCanTake) {
       {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n", 400, ""},
       {"GET / HTTP/1.1\r\nHost: evil.example\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 400, ""},
       {"GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n" + upgrade + "\r\n", 400, ""},
-      {"GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://127.0.0.1\r\nOrigin: http://evil.example\r\n" + upgrade +
-           "\r\n",
+      {"GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://127.0.0.1\r\nOrigin: http://evil.example\r\n" +
+           upgrade + "\r\n",
        400, ""},
       {"GET / HTTP/1.1\r\nX-Padding: " + std::string(9000, 'a') + "\r\n" + end, 0, ""},
       {"POST / HTTP/1.1\r\nContent-Length: 5\r\n" + end + "hello", 0, ""},
@@ -812,7 +813,8 @@ TEST_F(WebBridge, SlowReadersAndASilentFloodLeaveAVisitorThePageAndATitle) {
         tcp::socket& socket = sockets.emplace_back(io);
         beast::error_code error;
         socket.open(tcp::v4(), error);
-        const std::string from = attack == Attack::slowReaders ? "127.0.0." + std::to_string(2 + index % 30) : "127.0.0.2";
+        const std::string from =
+            attack == Attack::slowReaders ? "127.0.0." + std::to_string(2 + index % 30) : "127.0.0.2";
         socket.set_option(asio::socket_base::receive_buffer_size(4096), error);
         socket.bind(tcp::endpoint(asio::ip::make_address(from), 0), error);
         socket.connect(bridgeAddress, error);
@@ -969,10 +971,10 @@ TEST_F(WebBridge, AnswersHelpAndVersionAndNamesThePortWhenItIsTaken) {
   {
     BridgeProgram help({}, log(), {"--help"});
     for (const char* setting :
-         {"KNUCKLEBOONDOCK_WEB_ADDRESS", "KNUCKLEBOONDOCK_WEB_PORT", "KNUCKLEBOONDOCK_WEB_GAMES=",
-          "KNUCKLEBOONDOCK_WEB_QUEUE", "KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS",
-          "KNUCKLEBOONDOCK_WEB_HOSTS",
-          "KNUCKLEBOONDOCK_WEB_PROXIES", "KNUCKLEBOONDOCK_WEB_DIRECTORY", "KNUCKLEBOONDOCK_IDLE_MINUTES=15"}) {
+         {"KNUCKLEBOONDOCK_WEB_ADDRESS", "KNUCKLEBOONDOCK_WEB_PORT",
+          "KNUCKLEBOONDOCK_WEB_GAMES=", "KNUCKLEBOONDOCK_WEB_QUEUE", "KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS",
+          "KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS", "KNUCKLEBOONDOCK_WEB_HOSTS", "KNUCKLEBOONDOCK_WEB_PROXIES",
+          "KNUCKLEBOONDOCK_WEB_DIRECTORY", "KNUCKLEBOONDOCK_IDLE_MINUTES=15"}) {
       EXPECT_NE(help.output().find(setting), std::string::npos) << setting;
     }
     EXPECT_EQ(help.stop(), 0);
@@ -1049,7 +1051,8 @@ TEST_F(WebBridge, SurvivesBrowsersComingAndGoingEveryWay) {
         const std::string head =
             "GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: upgrade\r\n"
             "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
-        asio::write(socket, asio::buffer(way == 0 ? head.substr(0, static_cast<std::size_t>(cycle) % head.size()) : head));
+        asio::write(socket,
+                    asio::buffer(way == 0 ? head.substr(0, static_cast<std::size_t>(cycle) % head.size()) : head));
         continue;
       }
       Player player(bridge.port());

@@ -157,11 +157,13 @@ class Page : public std::enable_shared_from_this<Page> {
     tcp::socket& raw = beast::get_lowest_layer(*socket_).socket();
     raw.open(tcp::v4());
     raw.bind(tcp::endpoint(asio::ip::make_address(origin_.local), 0));
-    socket_->set_option(websocket::stream_base::decorator([forwarded = origin_.forwardedFor](websocket::request_type& request) {
-      if (!forwarded.empty()) request.set("X-Forwarded-For", forwarded);
-    }));
+    socket_->set_option(
+        websocket::stream_base::decorator([forwarded = origin_.forwardedFor](websocket::request_type& request) {
+          if (!forwarded.empty()) request.set("X-Forwarded-For", forwarded);
+        }));
     beast::get_lowest_layer(*socket_).async_connect(
-        tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), [self = shared_from_this()](beast::error_code error) {
+        tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_),
+        [self = shared_from_this()](beast::error_code error) {
           if (error) return self->closed();
           self->socket_->async_handshake("127.0.0.1", "/play", [self](beast::error_code handshakeError) {
             if (handshakeError) return self->closed();
@@ -298,7 +300,7 @@ class Crowds : public kb::testing::InTemporaryDirectory {
   // How long until the page's game starts, up to `limit`; nullopt when it
   // has not by then.
   static std::optional<Clock::duration> waitForGame(Crowd& crowd, const std::shared_ptr<Page>& page,
-                                                   Clock::duration limit) {
+                                                    Clock::duration limit) {
     const auto arrived = Clock::now();
     while (Clock::now() - arrived < limit) {
       if (const auto started = crowd.startedOf(page)) return *started - arrived;
@@ -483,7 +485,8 @@ TEST_F(Crowds, AResponseReadBelowTheMinimumRateEndsAndOneAboveItIsServedWhole) {
   limited.slowReadWindow = 500ms;
   limited.slowReadBytes = 2048;  // 4 KB/s
   const std::string body(16 * 1024 * 1024, 'k');
-  limited.page = kb::web::StaticFiles({{"/", "text/plain", "no-cache", {{kb::web::Encoding::identity, body, "\"k\""}}}});
+  limited.page =
+      kb::web::StaticFiles({{"/", "text/plain", "no-cache", {{kb::web::Encoding::identity, body, "\"k\""}}}});
   BridgeThread bridge(limited);
   for (const Case& test : cases) {
     SCOPED_TRACE(std::to_string(test.bytesPerTenth * 10) + " bytes a second");

@@ -98,7 +98,8 @@ std::shared_ptr<GameProcess> GameProcess::start(boost::asio::io_context& io, con
   sigset_t defaults;
   sigemptyset(&defaults);
   for (int number : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGQUIT}) sigaddset(&defaults, number);
-  posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attributes.attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawnattr_setpgroup(&attributes.attributes, 0);
   posix_spawnattr_setsigmask(&attributes.attributes, &held);
   posix_spawnattr_setsigdefault(&attributes.attributes, &defaults);
@@ -174,20 +175,21 @@ void GameProcess::awaitExit(std::function<void(GameEnd)> ended) {
   // also come for a descriptor that merely reused the number of a closed
   // one, so the wait that follows never blocks and a game still running is
   // simply waited for again.
-  process_.async_wait(boost::asio::posix::stream_descriptor::wait_read,
-                      [self = shared_from_this(), ended = std::move(ended)](const boost::system::error_code& error) mutable {
-                        if (error) return;
-                        const std::optional<GameEnd> end = reapIfEnded(self->process_.native_handle());
-                        if (!end) {
-                          self->awaitExit(std::move(ended));
-                          return;
-                        }
-                        // The output stays open: what the game wrote last
-                        // may still be in the pipe, and is read to its end.
-                        self->state_ = State::reaped;
-                        self->killTimer_.cancel();
-                        ended(*end);
-                      });
+  process_.async_wait(
+      boost::asio::posix::stream_descriptor::wait_read,
+      [self = shared_from_this(), ended = std::move(ended)](const boost::system::error_code& error) mutable {
+        if (error) return;
+        const std::optional<GameEnd> end = reapIfEnded(self->process_.native_handle());
+        if (!end) {
+          self->awaitExit(std::move(ended));
+          return;
+        }
+        // The output stays open: what the game wrote last
+        // may still be in the pipe, and is read to its end.
+        self->state_ = State::reaped;
+        self->killTimer_.cancel();
+        ended(*end);
+      });
 }
 
 void GameProcess::hangUp() {

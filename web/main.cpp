@@ -108,11 +108,8 @@ int main(int argc, char** argv) {
       std::fwrite(help.data(), 1, help.size(), stdout);
       return 0;
     }
-    case kb::Request::version:
-      std::puts("knuckleboondock-web " KB_VERSION);
-      return 0;
-    case kb::Request::run:
-      break;
+    case kb::Request::version: std::puts("knuckleboondock-web " KB_VERSION); return 0;
+    case kb::Request::run: break;
   }
   // The kernel keeps 15 characters of a program's name, which cut this one's
   // to the game's: a name of its own keeps `pgrep -x knuckleboondock` to the
@@ -129,8 +126,8 @@ int main(int argc, char** argv) {
     const kb::SettingLookup settings = kb::withSettingsFiles([](const char* name) { return std::getenv(name); });
     options = kb::web::webOptions(settings);
     environment = gameEnvironment(settings);
-    gameSettings = kb::readSettings(
-        kb::withSettingsFiles([&environment](const char* name) { return lookUp(environment, name); }));
+    gameSettings =
+        kb::readSettings(kb::withSettingsFiles([&environment](const char* name) { return lookUp(environment, name); }));
   } catch (const kb::SettingError& bad) {
     std::fprintf(stderr, "knuckleboondock-web: %s\n", bad.message.c_str());
     return 2;
@@ -177,7 +174,7 @@ int main(int argc, char** argv) {
       // bad setting: the one to change is named.
       const auto error = failure.code();
       const char* setting = error == boost::system::errc::address_not_available ? "KNUCKLEBOONDOCK_WEB_ADDRESS"
-                                                                                 : "KNUCKLEBOONDOCK_WEB_PORT";
+                                                                                : "KNUCKLEBOONDOCK_WEB_PORT";
       const std::string reason = error == boost::asio::error::address_in_use ? "is already in use"
                                  : error == boost::asio::error::access_denied
                                      ? "needs privileges this program does not have"

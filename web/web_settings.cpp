@@ -41,7 +41,8 @@ std::vector<std::string> listItems(std::string_view name, std::string_view value
   std::string_view::size_type start = 0;
   while (true) {
     const auto comma = value.find(',', start);
-    const std::string_view item = value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::string_view item =
+        value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     const auto first = item.find_first_not_of(' ');
     if (first == std::string_view::npos) reject(name, value, wanted);
     items.emplace_back(item.substr(first, item.find_last_not_of(' ') - first + 1));
@@ -85,10 +86,13 @@ BridgeOptions webOptions(const SettingLookup& lookup) {
     const std::string wanted = "host names separated by commas, such as games.example.org,www.example.org";
     for (std::string host : listItems(hostsName, *hosts, wanted)) {
       // Addresses are answered anyway; a name is looked up as a Host sends it.
-      if (!isHostName(host) || std::all_of(host.begin(), host.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; })) {
+      if (!isHostName(host) || std::all_of(host.begin(), host.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+          })) {
         reject(hostsName, *hosts, wanted);
       }
-      std::transform(host.begin(), host.end(), host.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+      std::transform(host.begin(), host.end(), host.begin(),
+                     [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
       options.hosts.push_back(host);
     }
   }

@@ -39,15 +39,16 @@ TEST_F(WebSettings, DefaultToLoopbackAndTheWorkingDirectory) {
 
 TEST_F(WebSettings, TakeGoodValues) {
   std::filesystem::create_directory(directory() / "games");
-  const kb::web::BridgeOptions settings = settingsFrom({{"KNUCKLEBOONDOCK_WEB_ADDRESS", "::"},
-                                                      {"KNUCKLEBOONDOCK_WEB_PORT", "0"},
-                                                      {"KNUCKLEBOONDOCK_WEB_GAMES", "1000"},
-                                                      {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "games/"},
-                                                      {"KNUCKLEBOONDOCK_WEB_HOSTS", "Games.Example.org, bbs-2.example.net"},
-                                                      {"KNUCKLEBOONDOCK_WEB_PROXIES", "127.0.0.1,::1"},
-                                                      {"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1"},
-                                                      {"KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS", "10000"},
-                                                      {"KNUCKLEBOONDOCK_WEB_QUEUE", "0"}});
+  const kb::web::BridgeOptions settings =
+      settingsFrom({{"KNUCKLEBOONDOCK_WEB_ADDRESS", "::"},
+                    {"KNUCKLEBOONDOCK_WEB_PORT", "0"},
+                    {"KNUCKLEBOONDOCK_WEB_GAMES", "1000"},
+                    {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "games/"},
+                    {"KNUCKLEBOONDOCK_WEB_HOSTS", "Games.Example.org, bbs-2.example.net"},
+                    {"KNUCKLEBOONDOCK_WEB_PROXIES", "127.0.0.1,::1"},
+                    {"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1"},
+                    {"KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS", "10000"},
+                    {"KNUCKLEBOONDOCK_WEB_QUEUE", "0"}});
   EXPECT_TRUE(settings.endpoint.address().is_v6());
   EXPECT_EQ(settings.endpoint.port(), 0);
   EXPECT_EQ(settings.gameLimit, 1000);

@@ -43,8 +43,8 @@ char32_t brailleGlyph(const std::array<std::uint8_t, cellPixels>& lines) {
   static constexpr std::uint8_t rightDots[4] = {0x08, 0x10, 0x20, 0x80};
   unsigned dots = 0;
   for (int dot = 0; dot < 4; ++dot) {
-    const auto both = static_cast<unsigned>(lines[static_cast<std::size_t>(2 * dot)] |
-                                            lines[static_cast<std::size_t>(2 * dot + 1)]);
+    const auto both =
+        static_cast<unsigned>(lines[static_cast<std::size_t>(2 * dot)] | lines[static_cast<std::size_t>(2 * dot + 1)]);
     if (both & 0x0FU) dots |= leftDots[dot];
     if (both & 0xF0U) dots |= rightDots[dot];
   }
@@ -106,8 +106,8 @@ double sixelVerticalScale(SixelSize size) {
 }
 
 std::string sixelImage(const GraphicsScreen::Pixels& pixels, SixelSize size) {
-  std::string out = "\x1bP9;1q\"1;1;" + std::to_string(size.width) + ";" + std::to_string(size.height) +
-                    "#1;2;100;100;100#1";
+  std::string out =
+      "\x1bP9;1q\"1;1;" + std::to_string(size.width) + ";" + std::to_string(size.height) + "#1;2;100;100;100#1";
   // A bitmap column covers the image columns from x * width / 640 to the
   // next one's, and at least one, so that an image smaller than the bitmap
   // still shows every outline; rows likewise.
@@ -137,8 +137,8 @@ std::string sixelImage(const GraphicsScreen::Pixels& pixels, SixelSize size) {
       const auto [firstSource, lastSource] = rowsOf[static_cast<std::size_t>(top + line)];
       for (int y = firstSource; y < lastSource; ++y) {
         for (int word = 0; word < GraphicsScreen::wordsPerRow; ++word) {
-          for (std::uint64_t bits = pixels[static_cast<std::size_t>(y * GraphicsScreen::wordsPerRow + word)];
-               bits != 0; bits &= bits - 1) {
+          for (std::uint64_t bits = pixels[static_cast<std::size_t>(y * GraphicsScreen::wordsPerRow + word)]; bits != 0;
+               bits &= bits - 1) {
             const int x = word * 64 + std::countr_zero(bits);
             const auto [from, to] = columnsOf[static_cast<std::size_t>(x)];
             for (int column = from; column < to && column < size.width; ++column)
@@ -347,9 +347,7 @@ void GraphicsRenderer::renderPicture(const GraphicsScreen& screen, std::string& 
       if (!frame.shows(row, column)) frame.draw(row, column);
 }
 
-int GraphicsRenderer::glyphLength(char32_t glyph) const {
-  return charset_ == Charset::cp437 || glyph < 0x80 ? 1 : 3;
-}
+int GraphicsRenderer::glyphLength(char32_t glyph) const { return charset_ == Charset::cp437 || glyph < 0x80 ? 1 : 3; }
 
 void GraphicsRenderer::appendGlyph(char32_t glyph, std::string& out) const {
   if (charset_ == Charset::cp437 || glyph < 0x80) {

@@ -120,7 +120,8 @@ GraphicsScreen sampleBitmap(double scale) {
 
 // The pixels of a sixel image of any size: (x, y) lit is pixels[y][x].
 std::vector<std::vector<bool>> decodeSixels(std::string_view image, int width, int height) {
-  std::vector<std::vector<bool>> pixels(static_cast<std::size_t>(height), std::vector<bool>(static_cast<std::size_t>(width)));
+  std::vector<std::vector<bool>> pixels(static_cast<std::size_t>(height),
+                                        std::vector<bool>(static_cast<std::size_t>(width)));
   const std::size_t q = image.find('q');
   const std::size_t end = image.find("\x1b\\");
   if (q == std::string_view::npos || end == std::string_view::npos) return pixels;
@@ -347,7 +348,8 @@ TEST(GraphicsRendererTest, ThePictureReachesTheTerminalAndOnlyChangesFollow) {
           renderer.render(screen);
           display.feed(terminal.written());
           std::vector<char32_t> picture = characterPicture(screen, charset, rows);
-          EXPECT_EQ(terminal.written().size(), bound.pictureFrame(boundPicture ? &*boundPicture : nullptr, picture, rows));
+          EXPECT_EQ(terminal.written().size(),
+                    bound.pictureFrame(boundPicture ? &*boundPicture : nullptr, picture, rows));
           boundPicture = std::move(picture);
           return terminal.written().size();
         };

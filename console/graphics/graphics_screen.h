@@ -27,7 +27,7 @@ class GraphicsScreen {
   static constexpr int wordsPerRow = width / 64;
   // The pixels, row by row, 64 to a word: pixel (x, y) is bit x % 64 of word
   // y * wordsPerRow + x / 64.
-  using Pixels = std::array<std::uint64_t, static_cast<std::size_t>(wordsPerRow * height)>;
+  using Pixels = std::array<std::uint64_t, static_cast<std::size_t>(wordsPerRow* height)>;
 
   // Blanks every pixel.
   void clear();

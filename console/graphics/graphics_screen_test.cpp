@@ -65,7 +65,8 @@ TEST(GraphicsScreenTest, SmallCirclesPixelByPixel) {
     EXPECT_EQ(window(screen, 2, 2, 7, 7), c.expected);
     // and nothing outside the window
     std::size_t inWindow = 0;
-    for (const std::string& line : c.expected) inWindow += static_cast<std::size_t>(std::count(line.begin(), line.end(), '#'));
+    for (const std::string& line : c.expected)
+      inWindow += static_cast<std::size_t>(std::count(line.begin(), line.end(), '#'));
     EXPECT_EQ(setPixels(screen).size(), inWindow);
   }
 }
@@ -141,15 +142,15 @@ TEST(GraphicsScreenTest, ACircleWhollyOutsideDrawsNothing) {
     double x, y, radius;
   };
   const Case cases[] = {
-      {-50, 100, 20},       // off to the left
-      {700, 100, 50},       // off to the right
-      {320, -40, 60},       // above (60 wide is 30 tall)
-      {320, 260, 100},      // below
-      {-100, -100, 100},    // past a corner, reaching towards it
-      {320, 100, 380},      // all round the screen
-      {320, 100, 32767},    // far all round
-      {320, 100, 3e38},     // as large as a single goes
-      {320, 100, -5},       // a negative radius
+      {-50, 100, 20},     // off to the left
+      {700, 100, 50},     // off to the right
+      {320, -40, 60},     // above (60 wide is 30 tall)
+      {320, 260, 100},    // below
+      {-100, -100, 100},  // past a corner, reaching towards it
+      {320, 100, 380},    // all round the screen
+      {320, 100, 32767},  // far all round
+      {320, 100, 3e38},   // as large as a single goes
+      {320, 100, -5},     // a negative radius
       {320, 100, NAN},
   };
   for (const Case& c : cases) {

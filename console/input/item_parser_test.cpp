@@ -36,7 +36,7 @@ TEST(ParseNumberItem, AcceptedForms) {
       {"1d-2", 0.01f},
       {"1.5E-3", 0.0015f},
       {"0012.50", 12.5f},
-      {"1e-50", 0},          // too small for a single: zero, not an error
+      {"1e-50", 0},  // too small for a single: zero, not an error
       {"1000e-2", 10},
       {"0.000e99999999999999999999", 0},
       {"&H1F", 31},
@@ -47,7 +47,7 @@ TEST(ParseNumberItem, AcceptedForms) {
       {"&H7FFF", 32767},
       {"&H8000", -32768},
       {"&HFFFF", -1},
-      {"&H0000FFFF", -1},    // the width follows the value, not the digits typed
+      {"&H0000FFFF", -1},  // the width follows the value, not the digits typed
       {"&H10000", 65536},
       {"&HFFFFFFFF", -1},
       {"-&H10", -16},
@@ -56,7 +56,7 @@ TEST(ParseNumberItem, AcceptedForms) {
       {"12#", 12},
       {"12%", 12},
       {"12&  ", 12},
-      {"2.5%", 2},           // integer conversion rounds a half to even
+      {"2.5%", 2},  // integer conversion rounds a half to even
       {"3.5%", 4},
       {"-2.5%", -2},
       {"2.6%", 3},
@@ -90,8 +90,8 @@ TEST(ParseNumberItem, DecimalConversionIsCorrectlyRounded) {
 
 TEST(ParseNumberItem, InvalidLines) {
   for (const std::string_view line :
-       {"12abc", "1,2", "abc", "1 2", ".", "-", "+", "1e", "1e+", "e5", ".e5", "--1", "7\t", "12%%", "12 %",
-        "&", "&H", "&HG", "&8", "&178", "&O8", "1E+39x", "$5"}) {
+       {"12abc", "1,2",  "abc",  "1 2", ".",  "-",   "+",  "1e",   "1e+", "e5",     ".e5", "--1",
+        "7\t",   "12%%", "12 %", "&",   "&H", "&HG", "&8", "&178", "&O8", "1E+39x", "$5"}) {
     EXPECT_EQ(parseNumberItem(line).status, Status::invalid) << '"' << line << '"';
   }
 }

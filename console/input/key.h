@@ -9,9 +9,29 @@ namespace kb {
 
 enum class ScanCode : std::uint8_t {
   shiftTab = 15,
-  f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66, f9 = 67, f10 = 68,
-  home = 71, up = 72, pageUp = 73, left = 75, keypadFive = 76, right = 77, end = 79, down = 80, pageDown = 81,
-  insert = 82, del = 83, f11 = 133, f12 = 134,
+  f1 = 59,
+  f2 = 60,
+  f3 = 61,
+  f4 = 62,
+  f5 = 63,
+  f6 = 64,
+  f7 = 65,
+  f8 = 66,
+  f9 = 67,
+  f10 = 68,
+  home = 71,
+  up = 72,
+  pageUp = 73,
+  left = 75,
+  keypadFive = 76,
+  right = 77,
+  end = 79,
+  down = 80,
+  pageDown = 81,
+  insert = 82,
+  del = 83,
+  f11 = 133,
+  f12 = 134,
   // A key without a scan code of its own (F13 and up) or a key sequence this
   // program does not know. No other key has this code, so no screen's list
   // of answers holds it: it ends a wait for any key and is ignored everywhere

@@ -46,7 +46,8 @@ ScanCode letterKey(std::uint8_t finalByte) {
     case 'S': return ScanCode::f4;
     case 'Z': return ScanCode::shiftTab;
     // The keypad's 5 with Num Lock off comes as E or as G.
-    case 'E': case 'G': return ScanCode::keypadFive;
+    case 'E':
+    case 'G': return ScanCode::keypadFive;
     default: return ScanCode::unknown;
   }
 }
@@ -55,10 +56,12 @@ ScanCode letterKey(std::uint8_t finalByte) {
 // (25 and up) have no scan code of their own.
 ScanCode tildeKey(int number) {
   switch (number) {
-    case 1: case 7: return ScanCode::home;
+    case 1:
+    case 7: return ScanCode::home;
     case 2: return ScanCode::insert;
     case 3: return ScanCode::del;
-    case 4: case 8: return ScanCode::end;
+    case 4:
+    case 8: return ScanCode::end;
     case 5: return ScanCode::pageUp;
     case 6: return ScanCode::pageDown;
     case 11: return ScanCode::f1;
@@ -103,9 +106,7 @@ void KeyDecoder::timeOut() {
       state_ = State::ground;
       releaseHeldBytes();
       return;
-    case State::ground:
-      closeAltCode();
-      return;
+    case State::ground: closeAltCode(); return;
   }
 }
 
@@ -114,10 +115,8 @@ std::optional<std::chrono::milliseconds> KeyDecoder::pendingWait() const {
     case State::escape:
     case State::sequence:
     case State::doubleBracketKey:
-    case State::utf8Character:
-      return escapeWait;
-    case State::ground:
-      break;
+    case State::utf8Character: return escapeWait;
+    case State::ground: break;
   }
   if (altCode_ >= 0) return altCodeWait;
   return std::nullopt;
@@ -155,17 +154,11 @@ void KeyDecoder::decodeGround(std::uint8_t byte) {
       afterCarriageReturn_ = true;
       keys_.push_back(keys::enter);
       return;
-    case codes::lineFeed:
-      keys_.push_back(keys::enter);
-      return;
-    case nul:
-      return;
+    case codes::lineFeed: keys_.push_back(keys::enter); return;
+    case nul: return;
     case codes::backspace:
-    case codes::del:
-      keys_.push_back(keys::backspace);
-      return;
-    default:
-      break;
+    case codes::del: keys_.push_back(keys::backspace); return;
+    default: break;
   }
   if (byte >= 0xC2 && byte <= 0xF4) {
     startUtf8Character(byte);

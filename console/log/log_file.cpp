@@ -222,7 +222,8 @@ void lockExclusive(int fd) {
     if (now >= deadline) fail(lockNotHad);
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
     const auto nap = std::min<std::chrono::nanoseconds>(pause, left);
-    const timespec napSpec{static_cast<time_t>(nap.count() / 1'000'000'000), static_cast<long>(nap.count() % 1'000'000'000)};
+    const timespec napSpec{static_cast<time_t>(nap.count() / 1'000'000'000),
+                           static_cast<long>(nap.count() % 1'000'000'000)};
     ::nanosleep(&napSpec, nullptr);
     pause = std::min(pause * 2, lockPauseLimit);
   }
@@ -252,19 +253,15 @@ std::string readTail(int fd, const struct stat& status) {
 std::string fileErrorMessage(int error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR:
-      return "Path not found";
+    case ENOTDIR: return "Path not found";
     case EACCES:
     case EPERM:
-    case EROFS:
-      return "Permission denied";
+    case EROFS: return "Permission denied";
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return "Disk full";
+    case EFBIG: return "Disk full";
     case EMFILE:
-    case ENFILE:
-      return "Too many files";
+    case ENFILE: return "Too many files";
     case EISDIR:
     case ELOOP:
     case ENAMETOOLONG:
@@ -272,10 +269,8 @@ std::string fileErrorMessage(int error) {
     case EBUSY:
     case ENXIO:
     case EMLINK:
-    case EWOULDBLOCK:
-      return "Path/File access error";
-    default:
-      return "Device I/O error";
+    case EWOULDBLOCK: return "Path/File access error";
+    default: return "Device I/O error";
   }
 }
 

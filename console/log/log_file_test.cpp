@@ -45,9 +45,7 @@ std::string readFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 void append(const std::string& fileName, const std::string& bytes) {
   LogFile file(fileName);
@@ -128,11 +126,13 @@ TEST_F(LogFileTest, OutputStartsAtTheFirstCtrlZAmongTheLast128Bytes) {
   };
   const Case cases[] = {
       {"abc\x1a", 3},
-      {"abc\x1ajunk\x1amore", 3},                       // the first mark counts
-      {"\x1a" "abc", 0},
-      {run(999) + "\x1a", 999},                          // the end of a long file
-      {run(72) + "\x1a" + run(127), 72},                 // exactly 128 bytes from the end
-      {run(71) + "\x1a" + run(128), 200},                // one byte too early: kept
+      {"abc\x1ajunk\x1amore", 3},  // the first mark counts
+      {"\x1a"
+       "abc",
+       0},
+      {run(999) + "\x1a", 999},                              // the end of a long file
+      {run(72) + "\x1a" + run(127), 72},                     // exactly 128 bytes from the end
+      {run(71) + "\x1a" + run(128), 200},                    // one byte too early: kept
       {run(71) + "\x1a" + run(78) + "\x1a" + run(49), 150},  // early mark kept, late one cut
       {run(500), 500},
   };
@@ -162,11 +162,8 @@ TEST_F(LogFileTest, OpeningFailsWithTheSystemsError) {
     int error;
   };
   const Case cases[] = {
-      {"NAME.DAT", EISDIR},
-      {"missing/NAME.DAT", ENOENT},
-      {"plain/NAME.DAT", ENOTDIR},
-      {"loop", ELOOP},
-      {std::string(300, 'n'), ENAMETOOLONG},
+      {"NAME.DAT", EISDIR}, {"missing/NAME.DAT", ENOENT},          {"plain/NAME.DAT", ENOTDIR},
+      {"loop", ELOOP},      {std::string(300, 'n'), ENAMETOOLONG},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(thrownError([&] { LogFile file(c.fileName); }), c.error) << c.fileName;
@@ -363,17 +360,27 @@ TEST_F(LogFileTest, ErrorMessagesAreThoseOfThePc) {
     const char* message;
   };
   const Case cases[] = {
-      {ENOENT, "Path not found"},      {ENOTDIR, "Path not found"},
-      {EACCES, "Permission denied"},   {EPERM, "Permission denied"},
-      {EROFS, "Permission denied"},    {ENOSPC, "Disk full"},
-      {EDQUOT, "Disk full"},           {EFBIG, "Disk full"},
-      {EMFILE, "Too many files"},      {ENFILE, "Too many files"},
-      {EISDIR, "Path/File access error"}, {ELOOP, "Path/File access error"},
-      {ENAMETOOLONG, "Path/File access error"}, {ETXTBSY, "Path/File access error"},
-      {EBUSY, "Path/File access error"}, {ENXIO, "Path/File access error"},
-      {EMLINK, "Path/File access error"}, {EWOULDBLOCK, "Path/File access error"},
+      {ENOENT, "Path not found"},
+      {ENOTDIR, "Path not found"},
+      {EACCES, "Permission denied"},
+      {EPERM, "Permission denied"},
+      {EROFS, "Permission denied"},
+      {ENOSPC, "Disk full"},
+      {EDQUOT, "Disk full"},
+      {EFBIG, "Disk full"},
+      {EMFILE, "Too many files"},
+      {ENFILE, "Too many files"},
+      {EISDIR, "Path/File access error"},
+      {ELOOP, "Path/File access error"},
+      {ENAMETOOLONG, "Path/File access error"},
+      {ETXTBSY, "Path/File access error"},
+      {EBUSY, "Path/File access error"},
+      {ENXIO, "Path/File access error"},
+      {EMLINK, "Path/File access error"},
+      {EWOULDBLOCK, "Path/File access error"},
       {EIO, "Device I/O error"},
-      {EBADF, "Device I/O error"},     {0, "Device I/O error"},
+      {EBADF, "Device I/O error"},
+      {0, "Device I/O error"},
       {99999, "Device I/O error"},
   };
   for (const Case& c : cases) EXPECT_EQ(fileErrorMessage(c.error), c.message) << c.error;

@@ -8,7 +8,6 @@
 namespace kb {
 namespace {
 
-
 const std::unordered_map<char32_t, std::uint8_t>& reverseTable() {
   static const auto table = [] {
     std::unordered_map<char32_t, std::uint8_t> map;

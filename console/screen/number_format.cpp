@@ -28,8 +28,8 @@ constexpr int keptDigits = significantDigits + 1;
 // has been rounded.
 LeadingDigits leadingDigits(float magnitude) {
   char buffer[136];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(magnitude),
-                                    std::chars_format::scientific, 119);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(magnitude), std::chars_format::scientific, 119);
   // "d.ddd...e±xx", the exponent always with its sign.
   LeadingDigits leading{static_cast<std::uint32_t>(buffer[0] - '0'), 0};
   for (int i = 2; i <= keptDigits; ++i) {

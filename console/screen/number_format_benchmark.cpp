@@ -9,8 +9,8 @@
 namespace {
 
 constexpr std::array<float, 16> values = {
-    0.0f,   100.0f,       -5.0f,        1500.0f,  9999999.0f, 12345678.0f, 3.4e38f,   1.5e-7f,
-    0.5f,   -0.75f,       19.6f,        1.0f / 3, 0.01f,      1234.5625f,  -273.15f,  7.25e12f,
+    0.0f, 100.0f, -5.0f, 1500.0f,  9999999.0f, 12345678.0f, 3.4e38f,  1.5e-7f,
+    0.5f, -0.75f, 19.6f, 1.0f / 3, 0.01f,      1234.5625f,  -273.15f, 7.25e12f,
 };
 
 void formatMixedNumbers(benchmark::State& state) {

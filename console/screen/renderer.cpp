@@ -327,11 +327,17 @@ class Frame {
     }
     // Raw CP437, except the bytes a terminal would act on instead of showing.
     switch (code) {
-      case 0: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 27: case 127:
-        out_ += '?';
-        break;
-      default:
-        out_ += static_cast<char>(code);
+      case 0:
+      case 7:
+      case 8:
+      case 9:
+      case 10:
+      case 11:
+      case 12:
+      case 13:
+      case 27:
+      case 127: out_ += '?'; break;
+      default: out_ += static_cast<char>(code);
     }
   }
 

@@ -18,7 +18,7 @@ namespace kb {
 // What the terminal shows, as far as the renderer knows: the cells of rows
 // 1-24, its cursor and its colour (empty when unknown).
 struct TerminalPicture {
-  std::array<Cell, static_cast<std::size_t>(ScreenModel::columns * ScreenModel::textRows)> cells{};
+  std::array<Cell, static_cast<std::size_t>(ScreenModel::columns* ScreenModel::textRows)> cells{};
   std::optional<std::pair<int, int>> cursor;
   std::optional<std::uint8_t> colour;
 };
@@ -62,8 +62,8 @@ class Renderer {
   BackgroundErase erase_;
   CharacterRepeat repeat_;
   TerminalPicture shown_;
-  bool shownKnown_ = false;     // false: repaint from a cleared terminal
-  bool tooSmallShown_ = false;  // the too-small message is on the terminal
+  bool shownKnown_ = false;       // false: repaint from a cleared terminal
+  bool tooSmallShown_ = false;    // the too-small message is on the terminal
   std::optional<int> noticeRow_;  // the row the notice shows on, if it does
   std::string noticeText_;
   std::optional<TerminalSize> size_;

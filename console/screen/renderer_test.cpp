@@ -127,7 +127,8 @@ std::string shownRow(const AnsiScreen& terminal, int row) {
     console.clearScreen();
     for (int row = 0; row < 20 - shift; ++row) {
       console.setColor(row % 3 == 0 ? colour : 11);
-      console.printLine(std::string(static_cast<std::size_t>(row % 4 + shift), ' ') + std::string("║ [N]êw Plä¥ër ║ ░▒▓ █"_cp437));
+      console.printLine(std::string(static_cast<std::size_t>(row % 4 + shift), ' ') +
+                        std::string("║ [N]êw Plä¥ër ║ ░▒▓ █"_cp437));
     }
   };
   drawMenu(0, 10);

@@ -65,7 +65,7 @@ class ScreenModel {
   void put(std::uint8_t code);
   void scroll();
 
-  std::array<Cell, static_cast<std::size_t>(columns * rows)> cells_{};
+  std::array<Cell, static_cast<std::size_t>(columns* rows)> cells_{};
   int row_ = 1;
   int column_ = 1;
   Colour colour_ = 7;

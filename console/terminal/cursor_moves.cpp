@@ -130,8 +130,7 @@ std::optional<Move> planMove(const std::optional<CursorPlace>& cursor, int row, 
 void emitMove(std::string& out, std::optional<CursorPlace>& cursor, const Move& move, int row, int column,
               CellsInBetween& cells) {
   switch (move.vertical) {
-    case Vertical::none:
-      break;
+    case Vertical::none: break;
     case Vertical::lineFeeds:
       if (cursor->second != 1) out += '\r';
       out.append(static_cast<std::size_t>(row - cursor->first), '\n');
@@ -147,17 +146,10 @@ void emitMove(std::string& out, std::optional<CursorPlace>& cursor, const Move& 
       break;
   }
   switch (move.horizontal) {
-    case Horizontal::none:
-      break;
-    case Horizontal::forward:
-      goForward(out, cursor, row, column, move.forward.step, cells);
-      break;
-    case Horizontal::backSpaces:
-      out.append(static_cast<std::size_t>(cursor->second - column), '\b');
-      break;
-    case Horizontal::cursorBack:
-      appendCountedMove(out, cursor->second - column, 'D');
-      break;
+    case Horizontal::none: break;
+    case Horizontal::forward: goForward(out, cursor, row, column, move.forward.step, cells); break;
+    case Horizontal::backSpaces: out.append(static_cast<std::size_t>(cursor->second - column), '\b'); break;
+    case Horizontal::cursorBack: appendCountedMove(out, cursor->second - column, 'D'); break;
     case Horizontal::carriageReturn:
       out += '\r';
       cursor = CursorPlace{row, 1};

@@ -71,12 +71,19 @@ TEST_F(IdleLimitTest, AWaitWarnsAMinuteAheadOnTheBottomRowThenEndsTheGame) {
   // Drawn on row 25 with the cursor and colour saved around it.
   const std::string& written = terminal.written();
   const auto warning = written.find(Console::idleWarning);
-  EXPECT_NE(written.rfind("\x1b" "7\x1b[25;1H", warning), std::string::npos);
-  EXPECT_NE(written.find("\x1b[K\x1b" "8", warning), std::string::npos);
+  EXPECT_NE(written.rfind("\x1b"
+                          "7\x1b[25;1H",
+                          warning),
+            std::string::npos);
+  EXPECT_NE(written.find("\x1b[K\x1b"
+                         "8",
+                         warning),
+            std::string::npos);
 }
 
 TEST(IdleLimitWithoutBce, TheWarningsRowIsPrintedOverWithBlanksRatherThanErased) {
-  FakeTerminal terminal(Charset::utf8, TerminalSize{80, 25}, testing::capabilitiesWith(BackgroundErase::terminalDefault));
+  FakeTerminal terminal(Charset::utf8, TerminalSize{80, 25},
+                        testing::capabilitiesWith(BackgroundErase::terminalDefault));
   FixedClock clock;
   terminal.keepTime(clock);
   Console console(terminal, clock);
@@ -86,7 +93,10 @@ TEST(IdleLimitWithoutBce, TheWarningsRowIsPrintedOverWithBlanksRatherThanErased)
   EXPECT_THROW(console.waitKey(), ProgramEnd);
   const std::string& written = terminal.written();
   const std::string blanks(80 - Console::idleWarning.size(), ' ');
-  EXPECT_NE(written.find(std::string(Console::idleWarning) + blanks + "\x1b" "8"), std::string::npos);
+  EXPECT_NE(written.find(std::string(Console::idleWarning) + blanks +
+                         "\x1b"
+                         "8"),
+            std::string::npos);
   EXPECT_EQ(written.find("\x1b[K"), std::string::npos);
 }
 

@@ -35,7 +35,7 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
               std::atomic<std::int64_t>::is_always_lock_free);
 
 std::atomic<bool> instanceActive{false};
-std::atomic<int> endingSignal{0};  // the first SIGHUP, SIGTERM or SIGINT received
+std::atomic<int> endingSignal{0};         // the first SIGHUP, SIGTERM or SIGINT received
 std::atomic<std::int64_t> endingTime{0};  // when it came, on monotonicNanoseconds
 std::atomic<bool> resizePending{false};
 std::atomic<bool> emergencyDone{false};
@@ -323,8 +323,7 @@ std::optional<pid_t> tracerOfThisProcess() {
   // The whole file is well under a page; the line sits in its first half.
   char text[4096];
   std::size_t length = 0;
-  for (ssize_t got; length < sizeof text - 1 &&
-                    (got = ::read(status, text + length, sizeof text - 1 - length)) != 0;) {
+  for (ssize_t got; length < sizeof text - 1 && (got = ::read(status, text + length, sizeof text - 1 - length)) != 0;) {
     if (got < 0) {
       if (errno == EINTR) continue;
       break;
@@ -449,7 +448,8 @@ void PosixTerminal::restore() {
   }
   while (!previousActions_.empty()) {
     const SavedAction& saved = previousActions_.back();
-    if (std::find(std::begin(ignoredOnceEnded), std::end(ignoredOnceEnded), saved.signal) == std::end(ignoredOnceEnded)) {
+    if (std::find(std::begin(ignoredOnceEnded), std::end(ignoredOnceEnded), saved.signal) ==
+        std::end(ignoredOnceEnded)) {
       sigaction(saved.signal, &saved.action, nullptr);
     }
     previousActions_.pop_back();

@@ -178,8 +178,8 @@ TEST_F(PosixTerminalPtyTest, PassesEveryByteThroughUnchangedBothWays) {
   PosixTerminal terminal(Charset::cp437, {}, slave, slave);
   // CR, Ctrl-C, Ctrl-Z, XON/XOFF, Ctrl-V, Ctrl-\, DEL, NUL and high bytes are
   // all things a cooked line discipline would eat or change.
-  const std::string typed{'a', '\r', '\x03', '\x1a', '\x11', '\x13', '\x16', '\x1c', '\x7f', '\0',
-                          '\x80', '\xb0', '\xff', '\n', '\x04', 'z'};
+  const std::string typed{'a',    '\r', '\x03', '\x1a', '\x11', '\x13', '\x16', '\x1c',
+                          '\x7f', '\0', '\x80', '\xb0', '\xff', '\n',   '\x04', 'z'};
   writeAll(master, typed);
   EXPECT_EQ(readTerminal(terminal, typed.size()), typed);
 
@@ -254,8 +254,8 @@ const std::string reset = "\x1b[?1036;1039r\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[24
 // but the three that stop it cleanly (HUP, TERM, INT) and the two it
 // ignores (PIPE, XFSZ).
 std::vector<int> killingSignals() {
-  std::vector<int> signals = {SIGQUIT, SIGILL, SIGTRAP,   SIGABRT, SIGBUS, SIGFPE, SIGUSR1,   SIGSEGV,
-                              SIGUSR2, SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
+  std::vector<int> signals = {SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+                              SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS};
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
   return signals;
 }
@@ -267,10 +267,8 @@ TEST_F(PosixTerminalPtyTest, ADyingProgramResetsTheScreenAndGivesTheModesBack) {
     int signal;
   };
   std::vector<Death> deaths = {
-      {"segmentation fault", [] { raise(SIGSEGV); }, SIGSEGV},
-      {"bus error", [] { raise(SIGBUS); }, SIGBUS},
-      {"stack overflow", [] { overflowTheStack(0); }, SIGSEGV},
-      {"abort", [] { std::abort(); }, SIGABRT},
+      {"segmentation fault", [] { raise(SIGSEGV); }, SIGSEGV},   {"bus error", [] { raise(SIGBUS); }, SIGBUS},
+      {"stack overflow", [] { overflowTheStack(0); }, SIGSEGV},  {"abort", [] { std::abort(); }, SIGABRT},
       {"uncaught exception", [] { std::terminate(); }, SIGABRT},
   };
   for (const int signal : killingSignals()) {
@@ -437,7 +435,8 @@ struct Delivery {
 };
 
 void PrintTo(const Delivery& delivery, std::ostream* out) {
-  *out << strsignal(delivery.signal) << (delivery.when == When::beforeTheRead ? " before the read" : " during the read");
+  *out << strsignal(delivery.signal)
+       << (delivery.when == When::beforeTheRead ? " before the read" : " during the read");
 }
 
 class PosixTerminalEndingSignalTest : public ::testing::TestWithParam<Delivery> {};
@@ -467,17 +466,16 @@ TEST_P(PosixTerminalEndingSignalTest, EndsTheRead) {
   EXPECT_EQ(readFd(output.readEnd, altModesTakenOver.size() + 10), altModesTakenOver + "last frame");
 }
 
-INSTANTIATE_TEST_SUITE_P(EndingSignals, PosixTerminalEndingSignalTest,
-                         ::testing::Values(Delivery{SIGTERM, When::beforeTheRead}, Delivery{SIGTERM, When::duringTheRead},
-                                           Delivery{SIGHUP, When::beforeTheRead}, Delivery{SIGHUP, When::duringTheRead},
-                                           Delivery{SIGINT, When::beforeTheRead}, Delivery{SIGINT, When::duringTheRead}),
-                         [](const ::testing::TestParamInfo<Delivery>& param) {
-                           const Delivery delivery = param.param;
-                           const char* name = delivery.signal == SIGTERM  ? "Term"
-                                              : delivery.signal == SIGHUP ? "Hup"
-                                                                          : "Int";
-                           return std::string(name) + (delivery.when == When::beforeTheRead ? "Before" : "During");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EndingSignals, PosixTerminalEndingSignalTest,
+    ::testing::Values(Delivery{SIGTERM, When::beforeTheRead}, Delivery{SIGTERM, When::duringTheRead},
+                      Delivery{SIGHUP, When::beforeTheRead}, Delivery{SIGHUP, When::duringTheRead},
+                      Delivery{SIGINT, When::beforeTheRead}, Delivery{SIGINT, When::duringTheRead}),
+    [](const ::testing::TestParamInfo<Delivery>& param) {
+      const Delivery delivery = param.param;
+      const char* name = delivery.signal == SIGTERM ? "Term" : delivery.signal == SIGHUP ? "Hup" : "Int";
+      return std::string(name) + (delivery.when == When::beforeTheRead ? "Before" : "During");
+    });
 
 enum class Blocking { blocking, nonBlocking };
 

@@ -43,8 +43,13 @@ class AnsiScreen {
 
   AnsiScreen(int columns, int rows, Charset charset, Dialect dialect = Dialect::ecma48,
              Erase erase = Erase::currentBackground)
-      : columns_(columns), rows_(rows), charset_(charset), dialect_(dialect), erase_(erase),
-        cells_(static_cast<std::size_t>(columns * rows)), bottom_(rows) {}
+      : columns_(columns),
+        rows_(rows),
+        charset_(charset),
+        dialect_(dialect),
+        erase_(erase),
+        cells_(static_cast<std::size_t>(columns * rows)),
+        bottom_(rows) {}
 
   void feed(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
@@ -73,7 +78,8 @@ class AnsiScreen {
         } else {
           const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
           glyph = static_cast<char32_t>(length == 1 ? byte : byte & (0x7F >> length));
-          for (int k = 1; k < length; ++k) glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
+          for (int k = 1; k < length; ++k)
+            glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
           i += static_cast<std::size_t>(length);
         }
         put(glyph);
@@ -191,18 +197,10 @@ class AnsiScreen {
         row_ = std::min(number(0, 1), rows_);
         column_ = std::min(number(1, 1), columns_);
         break;
-      case 'A':
-        row_ = std::max(top_, row_ - number(0, 1));
-        break;
-      case 'B':
-        row_ = std::min(bottom_, row_ + number(0, 1));
-        break;
-      case 'C':
-        column_ = std::min(columns_, column_ + number(0, 1));
-        break;
-      case 'D':
-        column_ = std::max(1, std::min(column_, columns_) - number(0, 1));
-        break;
+      case 'A': row_ = std::max(top_, row_ - number(0, 1)); break;
+      case 'B': row_ = std::min(bottom_, row_ + number(0, 1)); break;
+      case 'C': column_ = std::min(columns_, column_ + number(0, 1)); break;
+      case 'D': column_ = std::max(1, std::min(column_, columns_) - number(0, 1)); break;
       case 'J':
         if (number(0, 0) == 2) {
           for (auto& cell : cells_) cell = erased();
@@ -237,8 +235,7 @@ class AnsiScreen {
           for (int mode : numbers) modes_[privateMode(mode)] = final == 'h';
         }
         break;
-      default:
-        throw std::runtime_error(std::string("unexpected sequence final ") + final);
+      default: throw std::runtime_error(std::string("unexpected sequence final ") + final);
     }
     return j + 1;
   }

@@ -52,12 +52,14 @@ class DrawingBound {
       // Row 25 is painted once, after the erase and before the game's rows:
       // the move there and its 80 blanks.
       if (!bce() && terminalRows_ > textRows)
-        best.cost += static_cast<int>(std::string("\x1b[25H").size()) + (repeats() ? 1 + repeatCost(columns - 1) : columns);
+        best.cost +=
+            static_cast<int>(std::string("\x1b[25H").size()) + (repeats() ? 1 + repeatCost(columns - 1) : columns);
       eraseThenDraw(best, after);
     } else {
       Picture start;
       for (int row = 1; row <= ScreenModel::textRows; ++row)
-        for (int column = 1; column <= ScreenModel::columns; ++column) start.cell(row, column) = before->cell(row, column);
+        for (int column = 1; column <= ScreenModel::columns; ++column)
+          start.cell(row, column) = before->cell(row, column);
       start.cursor = std::pair{before->cursorRow(), std::min(before->cursorColumn(), ScreenModel::columns)};
       start.colour = colour_;
       best = start;
@@ -127,7 +129,7 @@ class DrawingBound {
   static constexpr int textRows = ScreenModel::textRows;
 
   struct Picture {
-    std::array<Cell, static_cast<std::size_t>(columns * textRows)> cells{};
+    std::array<Cell, static_cast<std::size_t>(columns* textRows)> cells{};
     std::optional<std::pair<int, int>> cursor;
     std::optional<std::uint8_t> colour;
     int cost = 0;
@@ -161,17 +163,16 @@ class DrawingBound {
   int colourCost(std::optional<std::uint8_t> from, std::uint8_t to) const {
     const Colour next(to);
     const bool cp437 = charset_ == Charset::cp437;
-    const auto foreground = [&](Colour colour) {
-      return (colour.base() & 7) + (colour.bright() && !cp437 ? 90 : 30);
-    };
+    const auto foreground = [&](Colour colour) { return (colour.base() & 7) + (colour.bright() && !cp437 ? 90 : 30); };
     int parameterBytes = 0;
     int parameters = 0;
     const auto add = [&](int value) {
       parameterBytes += digits(value);
       ++parameters;
     };
-    const bool reset = !from || (cp437 && ((Colour(*from).bright() && !next.bright()) ||
-                                           (Colour(*from).blinking() && !next.blinking())));
+    const bool reset =
+        !from ||
+        (cp437 && ((Colour(*from).bright() && !next.bright()) || (Colour(*from).blinking() && !next.blinking())));
     if (reset) {
       add(0);
       if (cp437 && next.bright()) add(1);

@@ -40,8 +40,7 @@ inline TerminalCapabilities capabilitiesWith(BackgroundErase erase) {
 
 class FakeTerminal final : public Terminal {
  public:
-  explicit FakeTerminal(Charset charset = Charset::utf8,
-                        std::optional<TerminalSize> size = TerminalSize{80, 25},
+  explicit FakeTerminal(Charset charset = Charset::utf8, std::optional<TerminalSize> size = TerminalSize{80, 25},
                         TerminalCapabilities capabilities = {})
       : charset_(charset), capabilities_(capabilities), size_(size) {}
 

@@ -51,8 +51,10 @@ inline std::string shownText(const std::string& cp437) { return "\"" + cp437ToUt
 
 inline void PrintTo(const GameState& state, std::ostream* out) {
   *out << "GameState {";
-  for (const auto& [name, field] : printing::gameStateNumbers) *out << "\n  " << name << ":" << formatNumber(state.*field);
-  for (const auto& [name, field] : printing::gameStateTexts) *out << "\n  " << name << ": " << printing::shownText(state.*field);
+  for (const auto& [name, field] : printing::gameStateNumbers)
+    *out << "\n  " << name << ":" << formatNumber(state.*field);
+  for (const auto& [name, field] : printing::gameStateTexts)
+    *out << "\n  " << name << ": " << printing::shownText(state.*field);
   *out << "\n}";
 }
 

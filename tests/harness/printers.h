@@ -19,7 +19,7 @@ namespace kb {
 
 namespace printing {
 
-inline constexpr std::array<std::string_view, 8> colourNames = {"black", "blue",  "green", "cyan",
+inline constexpr std::array<std::string_view, 8> colourNames = {"black", "blue",    "green", "cyan",
                                                                 "red",   "magenta", "brown", "white"};
 
 inline std::string colourName(int value) {

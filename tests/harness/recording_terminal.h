@@ -13,8 +13,7 @@ namespace kb::testing {
 
 class RecordingTerminal final : public Terminal {
  public:
-  explicit RecordingTerminal(Charset charset = Charset::utf8,
-                             std::optional<TerminalSize> size = TerminalSize{80, 25})
+  explicit RecordingTerminal(Charset charset = Charset::utf8, std::optional<TerminalSize> size = TerminalSize{80, 25})
       : script(charset, size) {}
 
   TerminalInput read(std::optional<std::chrono::milliseconds> timeout) override {

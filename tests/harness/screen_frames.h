@@ -58,10 +58,10 @@ inline const std::vector<std::string> newCharacterKeys = {
 // A whole session: the information screens and the toilet from the first
 // menu, a new character, then the main menu and its way back to itself.
 inline const std::vector<std::string> sessionKeys = {
-    "\r",                                          // title
-    "i\r", " ", "h\r", " ", "l\r", " ", "t\r", " ",  // first menu: instructions, help, players, toilet
-    "n\r", "f", "Hero\r", "y", "secret\r", "secret\r", " ",  // a new character and the story
-    "i\r", " ", "t\r", " ", "l\r", " ",              // main menu: instructions, toilet, players
+    "\r",                                                           // title
+    "i\r", " ", "h\r",    " ", "l\r",      " ",        "t\r", " ",  // first menu: instructions, help, players, toilet
+    "n\r", "f", "Hero\r", "y", "secret\r", "secret\r", " ",         // a new character and the story
+    "i\r", " ", "t\r",    " ", "l\r",      " ",                     // main menu: instructions, toilet, players
 };
 
 }  // namespace kb::testing

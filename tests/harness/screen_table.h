@@ -186,7 +186,8 @@ inline void expectKeyCases(Screen screen, const GameState& before, const std::ve
     }
     for (; c.below == Below::blank && row <= ScreenModel::rows; ++row) EXPECT_EQ(session.row(row), "") << "row " << row;
     for (const ColourAt& cell : c.colours)
-      EXPECT_EQ(session.colourAt(cell.row, cell.column), cell.colour) << "row " << cell.row << " column " << cell.column;
+      EXPECT_EQ(session.colourAt(cell.row, cell.column), cell.colour)
+          << "row " << cell.row << " column " << cell.column;
 
     EXPECT_TRUE(sameState(session.state, expected));
   }

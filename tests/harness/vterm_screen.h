@@ -66,8 +66,10 @@ class VtermScreen {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
     Shown shown;
     shown.character = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-    if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) shown.foreground = cell.fg.indexed.idx;
-    if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) shown.background = cell.bg.indexed.idx;
+    if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg))
+      shown.foreground = cell.fg.indexed.idx;
+    if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+      shown.background = cell.bg.indexed.idx;
     shown.bold = cell.attrs.bold != 0;
     shown.blink = cell.attrs.blink != 0;
     return shown;

@@ -46,7 +46,8 @@ const std::string publicName = "games.example.org";
 
 // A whole entry of a new female player, as the game appends it.
 std::string newPlayersEntry(const std::string& name) {
-  return "\x1b[35;1m    " + name + " ******** f  100   0 \r\n\x1b[10;10m<---------===========--------->\r\n\x1b[0;0m\r\n";
+  return "\x1b[35;1m    " + name +
+         " ******** f  100   0 \r\n\x1b[10;10m<---------===========--------->\r\n\x1b[0;0m\r\n";
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -92,8 +93,8 @@ class GuidedHosting : public ::testing::Test {
     // There is no systemd to reload here: the guide's systemctl lines are
     // noted, and the test starts each server as its service would.
     fs::create_directory(work_ / "bin");
-    std::ofstream(work_ / "bin" / "systemctl") << "#!/bin/sh\necho \"$*\" >>" << quoted((work_ / "systemctl.log").string())
-                                               << "\n";
+    std::ofstream(work_ / "bin" / "systemctl")
+        << "#!/bin/sh\necho \"$*\" >>" << quoted((work_ / "systemctl.log").string()) << "\n";
     fs::permissions(work_ / "bin" / "systemctl", fs::perms::owner_all);
     // Games whose server has gone come to this process, which reaps them.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -108,9 +109,9 @@ class GuidedHosting : public ::testing::Test {
       ASSERT_FALSE(accountExists()) << "the account " << account << " exists already; the test would remove it";
       ASSERT_FALSE(fs::exists(gameDirectory)) << gameDirectory << " exists already; the test would remove it";
       installedHere_ = true;
-      for (const char* made : {"games", "bin", "lib/knuckleboondock", "lib/systemd/system", "lib/systemd",
-                               "share/knuckleboondock/web", "share/knuckleboondock", "share/doc/knuckleboondock",
-                               "share/man/man6"})
+      for (const char* made :
+           {"games", "bin", "lib/knuckleboondock", "lib/systemd/system", "lib/systemd", "share/knuckleboondock/web",
+            "share/knuckleboondock", "share/doc/knuckleboondock", "share/man/man6"})
         if (!fs::exists(prefix_ / made)) madeDirectories_.push_back(prefix_ / made);
       fs::create_directory_symlink(KB_BUILD_DIR, work_ / "build");
       const Result install = runGuideStep("from-source", prefix_, work_, work_ / "bin");
@@ -128,8 +129,8 @@ class GuidedHosting : public ::testing::Test {
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     std::error_code ignored;
-    if (fs::exists(work_ / "inetd.conf.before")) fs::copy_file(work_ / "inetd.conf.before", "/etc/inetd.conf",
-                                                               fs::copy_options::overwrite_existing, ignored);
+    if (fs::exists(work_ / "inetd.conf.before"))
+      fs::copy_file(work_ / "inetd.conf.before", "/etc/inetd.conf", fs::copy_options::overwrite_existing, ignored);
     fs::remove(sshdSnippet, ignored);
     fs::remove(playerKeys, ignored);
     for (const fs::path& file : proxyFiles) fs::remove_all(file, ignored);
@@ -317,8 +318,10 @@ TEST_F(GuidedHosting, TheDoorScriptTakesTheSysOpsSettingsFile) {
                                quoted((prefix_ / "lib/knuckleboondock/knuckleboondock-door").string()) +
                                " </dev/null 2>&1; echo \"status $?\"");
   std::error_code ignored;
-  if (had) fs::copy_file(work_ / "settings.before", settings, fs::copy_options::overwrite_existing, ignored);
-  else fs::remove(settings, ignored);
+  if (had)
+    fs::copy_file(work_ / "settings.before", settings, fs::copy_options::overwrite_existing, ignored);
+  else
+    fs::remove(settings, ignored);
   EXPECT_NE(refused.output.find("KNUCKLEBOONDOCK_IDLE_MINUTES"), std::string::npos) << refused.output;
   EXPECT_NE(refused.output.find("status 2"), std::string::npos) << refused.output;
 }
@@ -381,9 +384,9 @@ TEST_F(GuidedHosting, ANewPlayerQuitsOverSshIntoTheGuidesDirectory) {
   // configuration, which includes the guide's file, on a port of the test's.
   fs::create_directories("/run/sshd");
   const int port = freePort();
-  servers_.push_back(startServer({"/usr/sbin/sshd", "-D", "-e", "-o", "ListenAddress=127.0.0.1:" + std::to_string(port),
-                                  "-o", "PidFile=none"},
-                                 work_ / "sshd.log"));
+  servers_.push_back(startServer(
+      {"/usr/sbin/sshd", "-D", "-e", "-o", "ListenAddress=127.0.0.1:" + std::to_string(port), "-o", "PidFile=none"},
+      work_ / "sshd.log"));
   ASSERT_TRUE(eventually([&] { return listening(port); }, 5s)) << fileText(work_ / "sshd.log");
   const std::string client = "ssh -p " + std::to_string(port) + " -i " + quoted((work_ / "player").string()) +
                              " -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null"
@@ -431,8 +434,8 @@ TEST_F(GuidedHosting, TwoWebFrontsBehindTheGuidesProxyServeHttpsAndKeepEveryEntr
   // The bridge's rules hold behind the proxy: the public name is answered,
   // another is not, and a WebSocket from another site's page is refused.
   const auto status = [](const std::string& host, const std::string& extra = "") {
-    return shell("curl -sk -o /dev/null -w '%{http_code}' --resolve " + host + ":443:127.0.0.1 " + extra +
-                 " https://" + host + "/")
+    return shell("curl -sk -o /dev/null -w '%{http_code}' --resolve " + host + ":443:127.0.0.1 " + extra + " https://" +
+                 host + "/")
         .output;
   };
   const std::string upgrade =
