@@ -11,19 +11,26 @@ namespace kb {
 // The one list of the screens: the enum, the list a test walks and the names
 // the soak prints are all written from it, so no screen can be left out of
 // any of them. Each name is also the name of the function that runs it.
-#define KB_SCREENS(X)                                                                                                                                                                                               \
-  /* The shell. */                                                                                                                                                                                                  \
-  X(titleScreen)                                                                                                                                                                                                    \
-  X(hub) X(firstMenu) X(mainMenu) X(firstQuitPrompt) X(newCharacter) X(quitPrompt) X(instructionsScreen) X(helpScreen)                                                                                              \
-      X(playerListScreen) /* The town. */                                                                                                                                                                           \
-      X(bankMenu) X(depositScreen) X(withdrawalScreen) X(robberyScreen) X(fieldsScreen) X(masterScreen)                                                                                                             \
-          X(toiletScene) /* The bar. */                                                                                                                                                                             \
-      X(barHall) X(armoryMenu) X(weaponList) X(buyPrompt) X(storyCorner) X(dobbsStory) X(mortStory) X(stallChooser)                                                                                                 \
-          X(firstStall) X(secondStall) X(zlapScene) X(bartenderScreen) X(headRubScreen)                                                                                                                             \
-              X(songScreen) X(foodMenu) /* Combat. godEncounterLines is godEncounter again from its lines, after */ /* running away; godFightTurn is godFightScreen again after a turn, */ /* without the clear. */ \
-      X(enemyMenu) X(healersHut) X(monsterFight) X(deathScreen) X(escapeFromDeath) X(godEncounter)                                                                                                                  \
-          X(godEncounterLines) X(godFightScreen) X(godFightTurn) /* Extras. */                                                                                                                                      \
-      X(coolThingsDemo)
+// clang-format off
+#define KB_SCREENS(X)                                                                     \
+  /* The shell. */                                                                        \
+  X(titleScreen) X(hub) X(firstMenu) X(mainMenu) X(firstQuitPrompt) X(newCharacter)       \
+  X(quitPrompt) X(instructionsScreen) X(helpScreen) X(playerListScreen)                   \
+  /* The town. */                                                                         \
+  X(bankMenu) X(depositScreen) X(withdrawalScreen) X(robberyScreen) X(fieldsScreen)       \
+  X(masterScreen) X(toiletScene)                                                          \
+  /* The bar. */                                                                          \
+  X(barHall) X(armoryMenu) X(weaponList) X(buyPrompt) X(storyCorner) X(dobbsStory)        \
+  X(mortStory) X(stallChooser) X(firstStall) X(secondStall) X(zlapScene)                  \
+  X(bartenderScreen) X(headRubScreen) X(songScreen) X(foodMenu)                           \
+  /* Combat. godEncounterLines is godEncounter again from its lines, after */             \
+  /* running away; godFightTurn is godFightScreen again after a turn, */                  \
+  /* without the clear. */                                                                \
+  X(enemyMenu) X(healersHut) X(monsterFight) X(deathScreen) X(escapeFromDeath)            \
+  X(godEncounter) X(godEncounterLines) X(godFightScreen) X(godFightTurn)                  \
+  /* Extras. */                                                                           \
+  X(coolThingsDemo)
+// clang-format on
 
 #define KB_SCREEN_ENUMERATOR(name) name,
 enum class Screen { KB_SCREENS(KB_SCREEN_ENUMERATOR) };
