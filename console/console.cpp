@@ -199,7 +199,7 @@ void Console::askTerminal(TerminalQuestion question) {
 void Console::fitSixels() {
   const SixelSize size = sixelSize(parts_->capabilities.answered.cellPixels, terminal_.size());
   parts_->graphicsRenderer.setSixelSize(size);
-  // Today's picture, pixel for pixel, where the cell is unknown.
+  // Where the cell's size is unknown, the 640x200 screen pixel for pixel.
   parts_->graphics.setVerticalScale(parts_->capabilities.answered.cellPixels ? sixelVerticalScale(size)
                                                                              : verticalScale(GraphicsForm::sixel));
 }

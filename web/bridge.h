@@ -6,9 +6,9 @@
 // - Binary messages, bridge to page: the game's output bytes and nothing else.
 // - Binary messages, page to bridge: the bytes a keyboard would send (UTF-8
 //   text, ESC sequences, CR for Enter, DEL 0x7f for Backspace). A text message
-//   from the page is taken the same way, its UTF-8 bytes as typed, so an older
-//   page still works. While the page waits in the queue what it sends is
-//   dropped.
+//   from the page is taken the same way, its UTF-8 bytes as typed, so that a
+//   page sending keys as text is understood too. While the page waits in the
+//   queue what it sends is dropped.
 // - Text messages, bridge to page: one JSON object each, with a "type":
 //   - {"type":"queued","place":N}: every game is in use and this page is Nth
 //     in line (1 is next). Sent when the page joins the queue and again
