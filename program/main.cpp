@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   kb::holdEndingSignals();
   kb::protectProcessMemory();
   kb::openClosedStandardDescriptors();
+  kb::closeInheritedDescriptors();
   // A tracer that was there before the protection would see the password
   // typed, so the game does not start at all.
   if (const auto tracer = kb::tracerOfThisProcess()) {

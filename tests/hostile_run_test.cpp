@@ -514,4 +514,44 @@ TEST(HostileRun, AHangUpBeforeTheGameIsReadyEndsItAsAnyHangUpDoes) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A BBS that leaves a descriptor open in its doors (another door's terminal,
+// say): the game lets it go at once, so that its owner's hang-up is not held
+// up by the game.
+TEST(HostileRun, DescriptorsTheGameIsStartedWithBeyondItsOwnThreeAreLetGo) {
+  int input[2];
+  int output[2];
+  int held[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  // Not closed on exec: the game is handed its write end.
+  ASSERT_EQ(pipe(held), 0);
+  const pid_t game = startGameOn(input[0], output[1]);
+  ASSERT_GT(game, 0);
+  close(input[0]);
+  close(output[1]);
+  close(held[1]);
+  // Up and drawing its title, so past its start.
+  std::string shown;
+  std::array<char, 4096> buffer{};
+  pollfd out{output[0], POLLIN, 0};
+  while (shown.find("Continue") == std::string::npos && poll(&out, 1, 5000) == 1) {
+    const ssize_t got = read(output[0], buffer.data(), buffer.size());
+    if (got <= 0) break;
+    shown.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  EXPECT_NE(shown.find("Continue"), std::string::npos) << "the title never came";
+  // With the game still running, only the game could keep the pipe open.
+  pollfd heldEnd{held[0], POLLIN, 0};
+  ASSERT_EQ(poll(&heldEnd, 1, 5000), 1) << "the game still holds the descriptor it was started with";
+  char byte = 0;
+  EXPECT_EQ(read(held[0], &byte, 1), 0);
+  EXPECT_EQ(waitpid(game, nullptr, WNOHANG), 0) << "the game had ended";
+  close(input[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(game, &status, 0), game);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(output[0]);
+  close(held[0]);
+}
+
 }  // namespace

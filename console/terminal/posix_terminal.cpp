@@ -352,6 +352,14 @@ void openClosedStandardDescriptors() {
   }
 }
 
+void closeInheritedDescriptors() {
+  // Where the kernel has no close_range (before 5.9), one by one up to the
+  // limit.
+  if (close_range(STDERR_FILENO + 1, ~0U, 0) == 0) return;
+  const long limit = sysconf(_SC_OPEN_MAX);
+  for (long fd = STDERR_FILENO + 1; fd < (limit > 0 ? limit : 1024); ++fd) close(static_cast<int>(fd));
+}
+
 PosixTerminal::PosixTerminal(Charset charset, TerminalCapabilities capabilities, int inputFd, int outputFd)
     : charset_(charset), capabilities_(capabilities), inputFd_(inputFd), outputFd_(outputFd) {
   if (instanceActive.exchange(true)) throw std::logic_error("only one PosixTerminal may exist at a time");

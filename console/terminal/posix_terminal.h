@@ -39,6 +39,12 @@ void holdEndingSignals();
 // ends the program with status 1 when /dev/null cannot be opened.
 void openClosedStandardDescriptors();
 
+// Closes every descriptor above standard error that the program was started
+// with. A BBS may start its doors with descriptors of its own left open (one
+// door's terminal held by the next); a game holding another caller's
+// terminal keeps that terminal from ever hanging up.
+void closeInheritedDescriptors();
+
 // Owns the process-wide terminal state while it lives (termios, the handlers
 // of the job-control, hang-up and every other signal that would end the
 // process, the terminate handler), so only one may exist at a time; a second
