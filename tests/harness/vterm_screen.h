@@ -80,7 +80,11 @@ class VtermScreen {
 
   std::string rowText(int row, int columns) const {
     std::string text;
-    for (int column = 1; column <= columns; ++column) text += toUtf8(at(row, column).character);
+    // Shown through code page 437, the only glyphs the game sends; anything
+    // else is a question mark.
+    for (int column = 1; column <= columns; ++column) {
+      text += cp437ToUtf8(unicodeToCp437(at(row, column).character).value_or('?'));
+    }
     return text;
   }
 
@@ -93,26 +97,6 @@ class VtermScreen {
     VTermPos position{};
     vterm_state_get_cursorpos(vterm_obtain_state(terminal_.get()), &position);
     return position;
-  }
-
-  static std::string toUtf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
   }
 
   Charset charset_;
