@@ -16,11 +16,20 @@
 // are missing. Leaves its screenshots in SCREENSHOTS (the working directory
 // unless given) for a look.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, test } from 'node:test';
+
+import {
+  check,
+  eventually,
+  findBrowser,
+  patience,
+  screenRows,
+  toFirstMenu,
+  waitForText,
+} from './browser_helpers.mjs';
 
 // The behaviours, by the names CTest knows them by.
 const behaviours = [
@@ -39,49 +48,11 @@ if (only !== null && !behaviours.includes(only)) {
   process.exit(2);
 }
 
-const skipped = 77;
 const [bridgeProgram, nodeModules, screenshots = '.'] = process.argv.slice(2, onlyAt > 0 ? onlyAt : undefined);
-// Generous bounds for what takes milliseconds, so a busy machine fails nothing.
-const patience = 10000;
 const gameLimit = 3;
 mkdirSync(screenshots, { recursive: true });
 
-function findOnPath(names) {
-  for (const directory of (process.env.PATH || '').split(':')) {
-    for (const name of names) {
-      const candidate = path.join(directory, name);
-      if (existsSync(candidate)) return candidate;
-    }
-  }
-  return null;
-}
-
-const chromiumPath = findOnPath(['chromium', 'chromium-browser']);
-if (!chromiumPath) {
-  console.log('SKIPPED: no chromium on PATH (apt-get install chromium)');
-  process.exit(skipped);
-}
-let chromium;
-try {
-  ({ chromium } = createRequire(import.meta.url)(path.resolve(nodeModules, 'playwright-core')));
-} catch {
-  console.log(`SKIPPED: no playwright-core in ${nodeModules} (npm ci)`);
-  process.exit(skipped);
-}
-
-function check(condition, what) {
-  if (!condition) throw new Error(`failed: ${what}`);
-  console.log(`ok: ${what}`);
-}
-
-async function eventually(condition, limit = patience) {
-  const deadline = Date.now() + limit;
-  while (!(await condition())) {
-    if (Date.now() > deadline) return false;
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-  return true;
-}
+const { chromium, executablePath: chromiumPath } = findBrowser(nodeModules);
 
 // The bridge's games, counted as the kernel lists its children.
 function gamesOf(pid) {
@@ -92,24 +63,8 @@ function gamesOf(pid) {
   return count;
 }
 
-// The terminal's 25 rows as text, from xterm.js's own buffer, without the
-// blanks at their ends (written blanks and erased cells look the same).
-function screenRows(page) {
-  return page.evaluate(() => {
-    const buffer = window.terminal.buffer.active;
-    const lines = [];
-    for (let y = 0; y < 25; ++y) lines.push((buffer.getLine(buffer.viewportY + y)?.translateToString() ?? '').trimEnd());
-    return lines;
-  });
-}
-
 function shows(page, text, limit = patience) {
   return eventually(async () => (await screenRows(page)).some((row) => row.includes(text)), limit);
-}
-
-async function waitForText(page, text) {
-  const found = await eventually(async () => (await screenRows(page)).some((row) => row.includes(text)));
-  if (!found) throw new Error(`the screen never showed "${text}":\n${(await screenRows(page)).join('\n')}`);
 }
 
 // The page's own message under the screen, as page text.
@@ -252,12 +207,6 @@ async function openGame(context) {
   await resize(page, width, height);
   await page.goto(context.address);
   return page;
-}
-
-async function toFirstMenu(page) {
-  await waitForText(page, '(Press Return To Continue)');
-  await page.keyboard.press('Enter');
-  await waitForText(page, 'Well:)');
 }
 
 function shot(name) {
