@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "console/terminal/file_descriptor.h"
 #include "settings/settings.h"
 
 namespace kb {
@@ -183,25 +184,22 @@ std::vector<std::string> pathsOf(std::string_view list) {
 // The text of a settings file; empty when it does not exist, as systemd
 // passes over an EnvironmentFile= marked with "-".
 std::string textOf(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!file.isOpen()) {
     if (errno == ENOENT) return {};
     unreadable(path, errno);
   }
   std::string text;
   char buffer[4096];
   while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      unreadable(path, error);
+      unreadable(path, errno);
     }
     text.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
   return text;
 }
 

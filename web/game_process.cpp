@@ -18,37 +18,16 @@ extern "C" {
 #include <thread>
 #include <utility>
 
+#include "console/terminal/file_descriptor.h"
+
 namespace kb::web {
 namespace {
 
 [[noreturn]] void fail(int error, const char* what) { throw std::system_error(error, std::generic_category(), what); }
 
-// File descriptors closed when they go out of scope unless released.
-class OwnedFd {
- public:
-  OwnedFd() = default;
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = other.release();
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  OwnedFd readEnd;
-  OwnedFd writeEnd;
+  FileDescriptor readEnd;
+  FileDescriptor writeEnd;
 };
 
 Pipe makePipe() {
@@ -56,7 +35,7 @@ Pipe makePipe() {
   // Close-on-exec, so that no other game inherits this game's pipes and keeps
   // them open after the bridge has closed its side.
   if (::pipe2(ends, O_CLOEXEC) != 0) fail(errno, "pipe2");
-  return Pipe{OwnedFd(ends[0]), OwnedFd(ends[1])};
+  return Pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
 // posix_spawn's attribute objects, destroyed on every way out.
@@ -159,12 +138,10 @@ GameProcess::~GameProcess() {
   if (reapIfEnded(process_.native_handle())) return;
   // A killed process may still take a moment to go; a thread of its own waits
   // for it, so the zombie does not stay and nobody else waits.
-  const int pidFd = process_.release();
-  std::thread([pidFd] {
+  std::thread([pidFd = FileDescriptor(process_.release())] {
     siginfo_t info{};
-    while (::waitid(P_PIDFD, static_cast<id_t>(pidFd), &info, WEXITED) != 0 && errno == EINTR) {
+    while (::waitid(P_PIDFD, static_cast<id_t>(pidFd.get()), &info, WEXITED) != 0 && errno == EINTR) {
     }
-    ::close(pidFd);
   }).detach();
 }
 

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/terminal/file_descriptor.h"
+
 namespace kb {
 
 namespace {
@@ -41,33 +43,6 @@ constexpr int lockNotHad = EWOULDBLOCK;
 
 // The longest pause between two tries of the lock.
 constexpr std::chrono::milliseconds lockPauseLimit{50};
-
-// Closes a descriptor when the scope ends, unless it has been released.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { reset(-1); }
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    reset(other.release());
-    return *this;
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void fail(int error) { throw FileError{error}; }
 
@@ -94,8 +69,8 @@ void prependNames(const std::string& path, std::deque<std::string>& names) {
   names.insert(names.begin(), parts.begin(), parts.end());
 }
 
-Descriptor rootDirectory() {
-  Descriptor root(openAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+FileDescriptor rootDirectory() {
+  FileDescriptor root(openAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (root.get() < 0) fail(errno);
   return root;
 }
@@ -125,7 +100,7 @@ int refusal(const struct stat& file) {
 }
 
 struct OpenedLog {
-  Descriptor file;
+  FileDescriptor file;
   enum class Tail { readable, unreadable } tail;
 };
 
@@ -135,7 +110,7 @@ struct OpenedLog {
 // file meanwhile.
 std::optional<OpenedLog> openLastName(int directory, const std::string& name) {
   constexpr int common = O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  OpenedLog opened{Descriptor(openAt(directory, name, O_RDWR | common, 0666)), OpenedLog::Tail::readable};
+  OpenedLog opened{FileDescriptor(openAt(directory, name, O_RDWR | common, 0666)), OpenedLog::Tail::readable};
   if (opened.file.get() < 0 && errno == EACCES) {
     // A log the players may add to but not read: the entry is simply appended.
     opened.file.reset(openAt(directory, name, O_WRONLY | common, 0666));
@@ -160,7 +135,7 @@ OpenedLog openLog(const std::string& fileName) {
   if (fileName.empty()) fail(ENOENT);
   std::deque<std::string> names;
   prependNames(fileName, names);
-  Descriptor directory(-1);
+  FileDescriptor directory(-1);
   if (fileName.front() == '/') {
     directory = rootDirectory();
   } else {
@@ -173,7 +148,7 @@ OpenedLog openLog(const std::string& fileName) {
     names.pop_front();
     const bool last = names.empty();
 
-    Descriptor node(openAt(directory.get(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor node(openAt(directory.get(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (node.get() < 0) {
       // Only the log itself may be missing; it is created.
       if (errno != ENOENT || !last) fail(errno);
@@ -276,7 +251,7 @@ std::string fileErrorMessage(int error) {
 
 LogFile::LogFile(const std::string& fileName) {
   OpenedLog opened = openLog(fileName);
-  Descriptor& file = opened.file;
+  FileDescriptor& file = opened.file;
 
   // Held until close: other copies of the game (BBS nodes) that quit at the
   // same moment wait here, so the Ctrl-Z cut below and their entries never mix.
@@ -293,19 +268,16 @@ LogFile::LogFile(const std::string& fileName) {
       if (::ftruncate(file.get(), cut) != 0) fail(errno);
     }
   }
-  fd_ = file.release();
+  file_ = std::move(file);
 }
 
-LogFile::~LogFile() {
-  // A file never closed (the program left another way) gets nothing of the
-  // held output, so no half entry can appear.
-  if (fd_ >= 0) ::close(fd_);
-}
+// A file never closed (the program left another way) gets nothing of the
+// held output, so no half entry can appear.
+LogFile::~LogFile() = default;
 
 void LogFile::close() {
-  if (fd_ < 0) return;
-  Descriptor file(fd_);
-  fd_ = -1;
+  if (!file_.isOpen()) return;
+  FileDescriptor file = std::move(file_);
   std::string output;
   output.swap(pending_);
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/terminal/file_descriptor.h"
+
 namespace kb {
 
 // A failed file operation, with the system's error number.
@@ -41,7 +43,7 @@ class LogFile {
   void close();
 
  private:
-  int fd_ = -1;
+  FileDescriptor file_;
   std::string pending_;
 };
 

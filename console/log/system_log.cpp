@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "console/terminal/file_descriptor.h"
+
 namespace kb {
 
 SystemLog::SystemLog(std::string socketPath) : socketPath_(std::move(socketPath)) {}
@@ -22,12 +24,11 @@ void SystemLog::error(std::string_view message) const {
   std::string line = "<" + std::to_string(userError) + ">knuckleboondock[" + std::to_string(::getpid()) + "]: ";
   // One line each: a newline in the message would make a second entry.
   for (const char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return;
+  const FileDescriptor socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!socket.isOpen()) return;
   // MSG_NOSIGNAL: a logger gone mid-send must not kill the game.
-  [[maybe_unused]] const ssize_t sent =
-      ::sendto(fd, line.data(), line.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  ::close(fd);
+  [[maybe_unused]] const ssize_t sent = ::sendto(socket.get(), line.data(), line.size(), MSG_NOSIGNAL,
+                                                 reinterpret_cast<const sockaddr*>(&address), sizeof address);
 }
 
 }  // namespace kb

@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "console/terminal/file_descriptor.h"
 #include "console/terminal/sequences.h"
 
 namespace kb {
@@ -318,19 +319,19 @@ void protectProcessMemory() {
 }
 
 std::optional<pid_t> tracerOfThisProcess() {
-  const int status = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (status < 0) return std::nullopt;
+  const FileDescriptor status(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+  if (!status.isOpen()) return std::nullopt;
   // The whole file is well under a page; the line sits in its first half.
   char text[4096];
   std::size_t length = 0;
-  for (ssize_t got; length < sizeof text - 1 && (got = ::read(status, text + length, sizeof text - 1 - length)) != 0;) {
+  for (ssize_t got;
+       length < sizeof text - 1 && (got = ::read(status.get(), text + length, sizeof text - 1 - length)) != 0;) {
     if (got < 0) {
       if (errno == EINTR) continue;
       break;
     }
     length += static_cast<std::size_t>(got);
   }
-  close(status);
   const std::string_view lines(text, length);
   constexpr std::string_view field = "\nTracerPid:";
   const auto at = lines.find(field);
