@@ -20,144 +20,181 @@ namespace {
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || isLineEnd(c); }
 
-// Where the reader stands in the text.
-enum class Place {
-  beforeName,
-  name,
-  beforeValue,
-  value,
-  valueEscape,
-  singleQuoted,
-  doubleQuoted,
-  doubleQuotedEscape,
-  comment,
-  commentEscape,
+// Reads assignments one character at a time; each place in a line is a
+// step of its own, which says where the next character is read.
+class AssignmentReader {
+ public:
+  void read(char c) {
+    switch (place_) {
+      case Place::beforeName: beforeName(c); break;
+      case Place::name: inName(c); break;
+      case Place::beforeValue: beforeValue(c); break;
+      case Place::value: inValue(c); break;
+      case Place::valueEscape: afterValueEscape(c); break;
+      case Place::singleQuoted: singleQuoted(c); break;
+      case Place::doubleQuoted: doubleQuoted(c); break;
+      case Place::doubleQuotedEscape: afterDoubleQuotedEscape(c); break;
+      case Place::comment: inComment(c); break;
+      case Place::commentEscape: afterCommentEscape(c); break;
+    }
+  }
+
+  // The last line needs no line end.
+  std::vector<std::pair<std::string, std::string>> end() && {
+    if (place_ != Place::beforeName && place_ != Place::name && place_ != Place::comment &&
+        place_ != Place::commentEscape) {
+      finish();
+    }
+    return std::move(assignments_);
+  }
+
+ private:
+  // Where the reader stands in the text.
+  enum class Place {
+    beforeName,
+    name,
+    beforeValue,
+    value,
+    valueEscape,
+    singleQuoted,
+    doubleQuoted,
+    doubleQuotedEscape,
+    comment,
+    commentEscape,
+  };
+
+  void beforeName(char c) {
+    if (c == '#' || c == ';') {
+      place_ = Place::comment;
+    } else if (!isBlank(c)) {
+      place_ = Place::name;
+      name_ += c;
+      nameEnd_ = name_.size();
+    }
+  }
+
+  void inName(char c) {
+    if (isLineEnd(c)) {
+      // A line without "=" assigns nothing.
+      name_.clear();
+      nameEnd_ = 0;
+      place_ = Place::beforeName;
+    } else if (c == '=') {
+      place_ = Place::beforeValue;
+    } else {
+      name_ += c;
+      if (!isBlank(c)) nameEnd_ = name_.size();
+    }
+  }
+
+  void beforeValue(char c) {
+    if (isLineEnd(c)) {
+      finish();
+      place_ = Place::beforeName;
+    } else if (c == '\'') {
+      place_ = Place::singleQuoted;
+    } else if (c == '"') {
+      place_ = Place::doubleQuoted;
+    } else if (c == '\\') {
+      place_ = Place::valueEscape;
+    } else if (!isBlank(c)) {
+      place_ = Place::value;
+      keep(c);
+    }
+  }
+
+  void inValue(char c) {
+    if (isLineEnd(c)) {
+      finish();
+      place_ = Place::beforeName;
+    } else if (c == '\\') {
+      place_ = Place::valueEscape;
+    } else if (isBlank(c)) {
+      value_ += c;
+    } else {
+      keep(c);
+    }
+  }
+
+  void afterValueEscape(char c) {
+    place_ = Place::value;
+    // A backslash before the line's end continues the line.
+    if (!isLineEnd(c)) keep(c);
+  }
+
+  void singleQuoted(char c) {
+    if (c == '\'') {
+      place_ = Place::beforeValue;
+    } else {
+      keep(c);
+    }
+  }
+
+  void doubleQuoted(char c) {
+    if (c == '"') {
+      place_ = Place::beforeValue;
+    } else if (c == '\\') {
+      place_ = Place::doubleQuotedEscape;
+    } else {
+      keep(c);
+    }
+  }
+
+  void afterDoubleQuotedEscape(char c) {
+    place_ = Place::doubleQuoted;
+    if (c == '"' || c == '\\' || c == '`' || c == '$') {
+      keep(c);
+    } else if (c != '\n') {
+      keep('\\');
+      keep(c);
+    }
+  }
+
+  void inComment(char c) {
+    if (c == '\\') {
+      place_ = Place::commentEscape;
+    } else if (isLineEnd(c)) {
+      place_ = Place::beforeName;
+    }
+  }
+
+  void afterCommentEscape(char c) {
+    // A comment is one line, backslash or not: the next line is read for
+    // itself, as the service manager has read it since version 254.
+    place_ = isLineEnd(c) ? Place::beforeName : Place::comment;
+  }
+
+  // A character of the value that counts, and so ends it for now.
+  void keep(char c) {
+    value_ += c;
+    valueEnd_ = value_.size();
+  }
+
+  void finish() {
+    name_.resize(nameEnd_);
+    value_.resize(valueEnd_);
+    if (!name_.empty()) assignments_.emplace_back(name_, value_);
+    name_.clear();
+    value_.clear();
+    nameEnd_ = valueEnd_ = 0;
+  }
+
+  Place place_ = Place::beforeName;
+  std::vector<std::pair<std::string, std::string>> assignments_;
+  std::string name_;
+  std::string value_;
+  // Where blanks at the end of the name or of an unquoted value begin; they
+  // are not part of it unless an escape or a quote follows them.
+  std::size_t nameEnd_ = 0;
+  std::size_t valueEnd_ = 0;
 };
 
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> assignmentsOf(std::string_view text) {
-  std::vector<std::pair<std::string, std::string>> assignments;
-  std::string name;
-  std::string value;
-  // Where blanks at the end of the name or of an unquoted value begin; they
-  // are not part of it unless an escape or a quote follows them.
-  std::size_t nameEnd = 0;
-  std::size_t valueEnd = 0;
-  const auto finish = [&] {
-    name.resize(nameEnd);
-    value.resize(valueEnd);
-    if (!name.empty()) assignments.emplace_back(name, value);
-    name.clear();
-    value.clear();
-    nameEnd = valueEnd = 0;
-  };
-  const auto keep = [&](char c) {
-    value += c;
-    valueEnd = value.size();
-  };
-
-  Place place = Place::beforeName;
-  for (const char c : text) {
-    switch (place) {
-      case Place::beforeName:
-        if (c == '#' || c == ';') {
-          place = Place::comment;
-        } else if (!isBlank(c)) {
-          place = Place::name;
-          name += c;
-          nameEnd = name.size();
-        }
-        break;
-      case Place::name:
-        if (isLineEnd(c)) {
-          // A line without "=" assigns nothing.
-          name.clear();
-          nameEnd = 0;
-          place = Place::beforeName;
-        } else if (c == '=') {
-          place = Place::beforeValue;
-        } else {
-          name += c;
-          if (!isBlank(c)) nameEnd = name.size();
-        }
-        break;
-      case Place::beforeValue:
-        if (isLineEnd(c)) {
-          finish();
-          place = Place::beforeName;
-        } else if (c == '\'') {
-          place = Place::singleQuoted;
-        } else if (c == '"') {
-          place = Place::doubleQuoted;
-        } else if (c == '\\') {
-          place = Place::valueEscape;
-        } else if (!isBlank(c)) {
-          place = Place::value;
-          keep(c);
-        }
-        break;
-      case Place::value:
-        if (isLineEnd(c)) {
-          finish();
-          place = Place::beforeName;
-        } else if (c == '\\') {
-          place = Place::valueEscape;
-        } else if (isBlank(c)) {
-          value += c;
-        } else {
-          keep(c);
-        }
-        break;
-      case Place::valueEscape:
-        place = Place::value;
-        // A backslash before the line's end continues the line.
-        if (!isLineEnd(c)) keep(c);
-        break;
-      case Place::singleQuoted:
-        if (c == '\'') {
-          place = Place::beforeValue;
-        } else {
-          keep(c);
-        }
-        break;
-      case Place::doubleQuoted:
-        if (c == '"') {
-          place = Place::beforeValue;
-        } else if (c == '\\') {
-          place = Place::doubleQuotedEscape;
-        } else {
-          keep(c);
-        }
-        break;
-      case Place::doubleQuotedEscape:
-        place = Place::doubleQuoted;
-        if (c == '"' || c == '\\' || c == '`' || c == '$') {
-          keep(c);
-        } else if (c != '\n') {
-          keep('\\');
-          keep(c);
-        }
-        break;
-      case Place::comment:
-        if (c == '\\') {
-          place = Place::commentEscape;
-        } else if (isLineEnd(c)) {
-          place = Place::beforeName;
-        }
-        break;
-      case Place::commentEscape:
-        // A comment is one line, backslash or not: the next line is read
-        // for itself, as the service manager has read it since version 254.
-        place = isLineEnd(c) ? Place::beforeName : Place::comment;
-        break;
-    }
-  }
-  // The last line needs no line end.
-  if (place != Place::beforeName && place != Place::name && place != Place::comment && place != Place::commentEscape) {
-    finish();
-  }
-  return assignments;
+  AssignmentReader reader;
+  for (const char c : text) reader.read(c);
+  return std::move(reader).end();
 }
 
 namespace {
