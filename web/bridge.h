@@ -48,7 +48,9 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "web/caller_policy.h"
 #include "web/game_process.h"
+#include "web/session_lifecycle.h"
 #include "web/static_files.h"
 
 namespace kb::web {
@@ -108,23 +110,9 @@ struct GameEvents {
   std::function<void(pid_t pid, GameEnd end, int running, const std::string& caller)> ended;
 };
 
-// Whether the bridge answers a request with this Host header: an IPv4
-// address, a bracketed IPv6 address, localhost or one of `names` (lower
-// case), each with or without a port. Nothing a rebinding DNS name can pass.
-bool servesHost(std::string_view host, const std::vector<std::string>& names);
-
-// The caller a per-address cap counts: the peer's address, or, when the peer
-// is one of `proxies`, the nearest address in X-Forwarded-For that is not a
-// listed proxy. IPv6 callers count by their /64 network, which one caller
-// usually holds whole.
-std::string callerOf(const boost::asio::ip::address& peer, std::string_view forwardedFor,
-                     const std::vector<boost::asio::ip::address>& proxies);
-
-// The "ended" reason for a game that ended by itself: "idle" when it exited
-// normally with no key for its whole idle limit, "game" for any other normal
-// exit, "error" for a failure or a signal.
-std::string_view endReason(GameEnd end, std::chrono::steady_clock::duration sinceLastKey,
-                           std::optional<std::chrono::minutes> idleLimit);
+// The rules the bridge applies to each caller, servesHost and callerOf, come
+// with this header from web/caller_policy.h, and endReason, what a page is
+// told when its game ends by itself, from web/session_lifecycle.h.
 
 // What the bridge has sent its pages, for its tests and benchmarks.
 struct BridgeLoad {
