@@ -143,23 +143,7 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
     const Reply page = state_->options.page.answer(request.target(), request[http::field::accept_encoding],
                                                    request[http::field::if_none_match]);
     if (page.status != ReplyStatus::notFound) {
-      const bool modified = page.status == ReplyStatus::ok;
-      http::response<http::span_body<const char>> response{modified ? http::status::ok : http::status::not_modified,
-                                                           request.version()};
-      headers(response);
-      response.set(http::field::content_type, page.file->contentType);
-      response.set(http::field::cache_control, page.file->cacheControl);
-      response.set(http::field::etag, page.representation->etag);
-      if (page.varies) response.set(http::field::vary, "Accept-Encoding");
-      if (page.representation->encoding != Encoding::identity) {
-        response.set(http::field::content_encoding, encodingName(page.representation->encoding));
-      }
-      if (modified) response.body() = {page.representation->body.data(), page.representation->body.size()};
-      response.keep_alive(request.keep_alive());
-      response.prepare_payload();
-      // A 304 has no body, and a length there would have to be the 200's.
-      if (!modified) response.erase(http::field::content_length);
-      send(std::move(response));
+      send(fileResponse(request, page));
       return;
     }
     // Browsers ask for an icon unprompted; there is none, and saying so
@@ -169,6 +153,27 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
       return;
     }
     send(message(request, http::status::not_found, "Not found.\n"));
+  }
+
+  // One of the page's files, or a 304 when the browser has it already.
+  static http::response<http::span_body<const char>> fileResponse(const Request& request, const Reply& page) {
+    const bool modified = page.status == ReplyStatus::ok;
+    http::response<http::span_body<const char>> response{modified ? http::status::ok : http::status::not_modified,
+                                                         request.version()};
+    headers(response);
+    response.set(http::field::content_type, page.file->contentType);
+    response.set(http::field::cache_control, page.file->cacheControl);
+    response.set(http::field::etag, page.representation->etag);
+    if (page.varies) response.set(http::field::vary, "Accept-Encoding");
+    if (page.representation->encoding != Encoding::identity) {
+      response.set(http::field::content_encoding, encodingName(page.representation->encoding));
+    }
+    if (modified) response.body() = {page.representation->body.data(), page.representation->body.size()};
+    response.keep_alive(request.keep_alive());
+    response.prepare_payload();
+    // A 304 has no body, and a length there would have to be the 200's.
+    if (!modified) response.erase(http::field::content_length);
+    return response;
   }
 
   void upgrade(Request request) {
