@@ -1,8 +1,8 @@
 // Where one browser's game session is, from its arrival to its leaving, as
 // one value. What the session holds of the bridge (a place in the queue, a
-// game slot, a count under its caller's cap) follows from where it is, so
-// that no two flags can disagree about it and each is taken and given back
-// exactly once, on the move that takes or gives it.
+// game slot, a count under its caller's cap) follows from where it is, and
+// each is taken and given back exactly once, on the move that takes or
+// gives it.
 #pragma once
 
 #include <chrono>
