@@ -7,7 +7,8 @@
 //     comparison, straight to games on pseudo-terminals; with the web
 //     front's processor time and memory while they type.
 //
-//   web_bridge_benchmark attacks [seconds]        (20 unless given)
+//   web_bridge_benchmark attacks [seconds] [attack] [queued]
+//                                  (20 s, every attack and 3000 unless given)
 //     One visitor playing, a key every tenth of a second for `seconds`, and
 //     its echo's median, p99 and slowest, first with no attack and then
 //     while other sockets attack, each run against a web front of its own
@@ -15,17 +16,21 @@
 //     - lockout: 36 addresses each opening 3 pages that answer pings and
 //       never type, each back 50 ms after it is closed or refused, with the
 //       defaults (8 games, a queue of 100, 3 games an address);
-//     - slow readers: 60 sockets from 4 addresses, each pipelining 20
+//     - slow-readers: 60 sockets from 4 addresses, each pipelining 20
 //       requests for the page's largest file and never reading, under a file
 //       limit of 64 (soft and hard); a socket the web front drops is opened
 //       again;
-//     - silent flood: 2,000 connections a second from one address that never
+//     - silent-flood: 2,000 connections a second from one address that never
 //       send a byte, each closed once the web front drops it;
-//     - long queue: the queue at its largest setting (10000) with one game,
-//       the visitor's; 3,000 pages from addresses of their own wait and read
-//       nothing after their first place, and every 50 ms the longest-waiting
-//       leaves and a new one joins, which moves every other page's place.
-//     For each, the web front's processor time and resident size meanwhile.
+//     - long-queue: the queue at its largest setting (10000) with one game,
+//       the visitor's; `queued` pages from addresses of their own wait and
+//       read nothing after their first place, and every 50 ms the
+//       longest-waiting leaves and a new one joins, which moves every other
+//       page's place.
+//     `attack` names one of them (no-attack for none) to run it alone. The
+//     visitor types nothing while its last key's echo has not come; such a
+//     tick counts as unanswered. For each, the web front's processor time
+//     and resident size meanwhile, and what the attack's sockets did.
 //
 //   web_bridge_benchmark memory [pages] [games]   (3000 and 50 unless given)
 //     The web front's resident size (VmRSS): with one game and no page
@@ -811,6 +816,7 @@ class WaitingLine final : public Attack {
               std::optional<Clock::duration> headEvery, std::size_t firstAddress = 0)
       : io_(io),
         port_(port),
+        initial_(count),
         count_(count),
         reading_(reading),
         headEvery_(headEvery),
@@ -826,8 +832,8 @@ class WaitingLine final : public Attack {
     for (const auto& page : line_) page->close();
   }
   std::string summary() const override {
-    std::string said = withCommas(static_cast<long long>(count_ - refused_)) + " pages waited, " +
-                       withCommas(static_cast<long long>(refused_)) + " refused";
+    std::string said = withCommas(static_cast<long long>(initial_)) + " pages from addresses of their own, " +
+                       withCommas(static_cast<long long>(refused_)) + " of them and their followers refused";
     if (headEvery_) said += "; the longest-waiting left and another joined " + withCommas(changes_) + " times";
     return said;
   }
@@ -885,6 +891,7 @@ class WaitingLine final : public Attack {
 
   asio::io_context& io_;
   unsigned short port_;
+  std::size_t initial_;
   std::size_t count_;
   Page::Reading reading_;
   std::optional<Clock::duration> headEvery_;
@@ -951,7 +958,9 @@ void underAttack(const Scenario& scenario, int seconds, const std::filesystem::p
   std::fflush(stdout);
 }
 
-void attacks(int seconds, const std::filesystem::path& directory) {
+// Every scenario, or the one named (its name with hyphens for spaces); the
+// long queue with `queued` pages.
+void attacks(int seconds, const std::string& only, std::size_t queued, const std::filesystem::path& directory) {
   const auto [target, size] = largestFile();
   std::printf("one visitor typing %lld keys a second for %d s, under each attack\n",
               static_cast<long long>(1s / keyInterval), seconds);
@@ -976,11 +985,15 @@ void attacks(int seconds, const std::filesystem::path& directory) {
       {"long queue",
        {"KNUCKLEBOONDOCK_WEB_GAMES=1", "KNUCKLEBOONDOCK_WEB_QUEUE=10000"},
        std::nullopt,
-       [](asio::io_context& io, unsigned short port) {
-         return std::make_unique<WaitingLine>(io, port, 3000, Page::Reading::firstOnly, 50ms);
+       [queued](asio::io_context& io, unsigned short port) {
+         return std::make_unique<WaitingLine>(io, port, queued, Page::Reading::firstOnly, 50ms);
        }},
   };
-  for (const Scenario& scenario : scenarios) underAttack(scenario, seconds, directory);
+  for (const Scenario& scenario : scenarios) {
+    std::string name = scenario.name;
+    std::replace(name.begin(), name.end(), ' ', '-');
+    if (only.empty() || only == name) underAttack(scenario, seconds, directory);
+  }
 }
 
 void memory(std::size_t pages, int games, const std::filesystem::path& directory) {
@@ -1097,7 +1110,8 @@ int main(int argc, char** argv) {
 
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "attacks") {
-    attacks(argc > 2 ? std::atoi(argv[2]) : 20, directory);
+    attacks(argc > 2 ? std::atoi(argv[2]) : 20, argc > 3 ? argv[3] : "",
+            argc > 4 ? static_cast<std::size_t>(std::atol(argv[4])) : 3000, directory);
   } else if (mode == "memory") {
     memory(argc > 2 ? static_cast<std::size_t>(std::atol(argv[2])) : 3000, argc > 3 ? std::atoi(argv[3]) : 50,
            directory);
