@@ -734,10 +734,12 @@ class SilentFlood final : public Attack {
     }
   }
   std::string summary() const override {
-    return withCommas(opened_) + " connections from one address in " + std::to_string(elapsed_).substr(0, 4) + " s (" +
-           withCommas(static_cast<long long>(static_cast<double>(opened_) / elapsed_)) + " a second); the web front " +
-           "dropped " + withCommas(dropped_) + ", " + withCommas(failed_) + " failed to connect, " +
-           withCommas(skipped_) + " not opened for want of descriptors here";
+    char rate[96];
+    std::snprintf(rate, sizeof rate, " in %.1f s (%s a second)", elapsed_,
+                  withCommas(static_cast<long long>(static_cast<double>(opened_) / elapsed_)).c_str());
+    return withCommas(opened_) + " connections from one address" + rate + "; the web front dropped " +
+           withCommas(dropped_) + ", " + withCommas(failed_) + " failed to connect, " + withCommas(skipped_) +
+           " not opened for want of descriptors here";
   }
 
  private:
