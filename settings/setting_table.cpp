@@ -95,7 +95,7 @@ constexpr SettingDescription table[] = {
         .name = "KNUCKLEBOONDOCK_WEB_QUEUE",
         .owner = SettingOwner::webFront,
         .kind = SettingKind::wholeNumber,
-        .range = SettingRange{0, 10000},
+        .range = SettingRange{0, 1000},
         .defaultValue = "100",
         .help = "      Pages that may wait for a game at once; one past it is asked to come\n"
                 "      back later.\n",
@@ -113,7 +113,7 @@ constexpr SettingDescription table[] = {
         .name = "KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS",
         .owner = SettingOwner::webFront,
         .kind = SettingKind::wholeNumber,
-        .range = SettingRange{1, 10000},
+        .range = SettingRange{1, 1000},
         .defaultValue = "1",
         .help = "      Pages waiting for a game at once from one caller's address, so that\n"
                 "      a few addresses cannot fill the queue.\n",

@@ -92,6 +92,7 @@ void Bridge::stop() {
   beast::error_code ignored;
   state_->acceptor.close(ignored);
   state_->retryTimer.cancel();
+  state_->placesTimer.cancel();
   // Those waiting are told, like those playing, and let in no more: each
   // leaves the queue as it is told.
   const auto connections = std::move(state_->connections);

@@ -12,8 +12,8 @@
 // - Text messages, bridge to page: one JSON object each, with a "type":
 //   - {"type":"queued","place":N}: every game is in use and this page is Nth
 //     in line (1 is next). Sent when the page joins the queue and again
-//     whenever its place changes; a page that has not taken the last one yet
-//     is sent only the newest. A waiting page costs no game process. Pages
+//     when its place has changed, at most once a second (placeInterval); a
+//     page that has not taken the last one yet is sent only the newest. A waiting page costs no game process. Pages
 //     are let in first come, first served, except that while a page of an
 //     address without a game waits, no address gets a second game.
 //   - {"type":"started"}: a game has started for this page; its bytes follow
@@ -77,6 +77,10 @@ struct BridgeOptions {
   // While a page from an address without a game waits and every game is in
   // use, the newest game of an address that has two or more ends after this.
   std::chrono::milliseconds shareGrace = std::chrono::minutes(1);
+  // The waiting pages are told their new places at most once in this
+  // time, however often the head of the line changes: a line of N pages
+  // costs N place messages an interval, not N for every change.
+  std::chrono::milliseconds placeInterval = std::chrono::seconds(1);
   // Connections that have not yet sent a whole request; past this the oldest
   // of them is dropped for each new one.
   std::size_t pendingLimit = 128;

@@ -8,7 +8,7 @@
 //     front's processor time and memory while they type.
 //
 //   web_bridge_benchmark attacks [seconds] [attack] [queued]
-//                                  (20 s, every attack and 3000 unless given)
+//                                  (20 s, every attack and 1000 unless given)
 //     One visitor playing, a key every tenth of a second for `seconds`, and
 //     its echo's median, p99 and slowest, first with no attack and then
 //     while other sockets attack, each run against a web front of its own
@@ -22,7 +22,7 @@
 //       again;
 //     - silent-flood: 2,000 connections a second from one address that never
 //       send a byte, each closed once the web front drops it;
-//     - long-queue: the queue at its largest setting (10000) with one game,
+//     - long-queue: the queue at its largest setting (1000) with one game,
 //       the visitor's; `queued` pages from addresses of their own wait and
 //       read nothing after their first place, and every 50 ms the
 //       longest-waiting leaves and a new one joins, which moves every other
@@ -32,9 +32,9 @@
 //     tick counts as unanswered. For each, the web front's processor time
 //     and resident size meanwhile, and what the attack's sockets did.
 //
-//   web_bridge_benchmark memory [pages] [games]   (3000 and 50 unless given)
+//   web_bridge_benchmark memory [pages] [games]   (1000 and 50 unless given)
 //     The web front's resident size (VmRSS): with one game and no page
-//     waiting, with `pages` pages waiting (the queue at 10000, one page an
+//     waiting, with `pages` pages waiting (the queue at 1000, one page an
 //     address), after they leave, with as many again and after those leave;
 //     then, in a fresh web front, with none and with `games` games playing
 //     and after they end; and what a waiting page and a game each add. The
@@ -985,7 +985,7 @@ void attacks(int seconds, const std::string& only, std::size_t queued, const std
        std::nullopt,
        [](asio::io_context& io, unsigned short port) { return std::make_unique<SilentFlood>(io, port, 2000); }},
       {"long queue",
-       {"KNUCKLEBOONDOCK_WEB_GAMES=1", "KNUCKLEBOONDOCK_WEB_QUEUE=10000"},
+       {"KNUCKLEBOONDOCK_WEB_GAMES=1", "KNUCKLEBOONDOCK_WEB_QUEUE=1000"},
        std::nullopt,
        [queued](asio::io_context& io, unsigned short port) {
          return std::make_unique<WaitingLine>(io, port, queued, Page::Reading::firstOnly, 50ms);
@@ -1001,7 +1001,7 @@ void attacks(int seconds, const std::string& only, std::size_t queued, const std
 void memory(std::size_t pages, int games, const std::filesystem::path& directory) {
   std::printf("the web front's resident size (VmRSS)\n");
   {
-    WebFront front(directory, {"KNUCKLEBOONDOCK_WEB_GAMES=1", "KNUCKLEBOONDOCK_WEB_QUEUE=10000"});
+    WebFront front(directory, {"KNUCKLEBOONDOCK_WEB_GAMES=1", "KNUCKLEBOONDOCK_WEB_QUEUE=1000"});
     const long fresh = usageOf(front.pid()).residentKilobytes;
     // One page plays, so that the rest wait.
     asio::io_context io;
@@ -1113,9 +1113,9 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "attacks") {
     attacks(argc > 2 ? std::atoi(argv[2]) : 20, argc > 3 ? argv[3] : "",
-            argc > 4 ? static_cast<std::size_t>(std::atol(argv[4])) : 3000, directory);
+            argc > 4 ? static_cast<std::size_t>(std::atol(argv[4])) : 1000, directory);
   } else if (mode == "memory") {
-    memory(argc > 2 ? static_cast<std::size_t>(std::atol(argv[2])) : 3000, argc > 3 ? std::atoi(argv[3]) : 50,
+    memory(argc > 2 ? static_cast<std::size_t>(std::atol(argv[2])) : 1000, argc > 3 ? std::atoi(argv[3]) : 50,
            directory);
   } else {
     load(argc > 1 ? std::atoi(argv[1]) : 200, argc > 2 ? std::atoi(argv[2]) : 10, directory);

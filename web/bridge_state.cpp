@@ -4,18 +4,27 @@
 
 #include <algorithm>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <boost/asio/error.hpp>
 
 namespace kb::web::detail {
 
+namespace {
+
+// A line this long holds some half a megabyte of the web front's memory.
+constexpr std::size_t longQueue = 64;
+
+}  // namespace
+
 BridgeState::BridgeState(boost::asio::io_context& context, BridgeOptions bridgeOptions, GameEvents gameEvents)
     : io(context),
       options(std::move(bridgeOptions)),
       events(std::move(gameEvents)),
       acceptor(context),
-      retryTimer(context) {}
+      retryTimer(context),
+      placesTimer(context) {}
 
 void BridgeState::track(const std::shared_ptr<Connection>& connection) {
   connections.remove_if([](const std::weak_ptr<Connection>& entry) { return entry.expired(); });
@@ -31,6 +40,22 @@ std::list<BridgeState::PendingPlace>::iterator BridgeState::joinPending(std::wea
   while (!pending.empty() && pending.size() >= options.pendingLimit) evict(pending.begin());
   if (!address.empty()) ++pendingBy[address];
   return pending.insert(pending.end(), {std::move(connection), address});
+}
+
+BridgeState::QueueEntry BridgeState::joinQueue(std::weak_ptr<GameSession> session) {
+  const auto entry = queue.insert(queue.end(), std::move(session));
+  longestQueue = std::max(longestQueue, queue.size());
+  return entry;
+}
+
+void BridgeState::leaveQueue(QueueEntry entry) {
+  queue.erase(entry);
+  // Only after a line long enough to matter, so that one page joining and
+  // leaving over and over costs no trim each time.
+  if (queue.empty() && longestQueue >= longQueue) {
+    longestQueue = 0;
+    ::malloc_trim(0);
+  }
 }
 
 void BridgeState::leavePending(std::list<PendingPlace>::iterator place) {

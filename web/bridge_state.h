@@ -55,8 +55,10 @@ struct BridgeState {
   bool stopped = false;
   // Games started and not yet reaped, and those being started.
   int games = 0;
-  // Pages waiting for a game, first come first.
+  // Pages waiting for a game, first come first, and the most there have
+  // been since the queue last gave its memory back.
   std::list<std::weak_ptr<GameSession>> queue;
+  std::size_t longestQueue = 0;
   // Games and waiting pages by caller.
   std::map<std::string, int> callers;
   // Of those, the pages waiting, and the games held (slots taken), by caller.
@@ -83,8 +85,11 @@ struct BridgeState {
   // WebSockets alive, each a descriptor.
   std::size_t webSockets = 0;
   BridgeLoad load;
-  // Whether the waiting pages are yet to be told their new places.
+  // Whether the waiting pages are yet to be told their new places, the
+  // timer that tells them and when they were last told.
   bool placesDue = false;
+  boost::asio::steady_timer placesTimer;
+  std::chrono::steady_clock::time_point placesToldAt;
   // Descriptors the bridge held before its first connection, with room for
   // what the event loop and the log open later.
   std::size_t ownDescriptors = 0;
@@ -96,6 +101,12 @@ struct BridgeState {
   void leavePending(std::list<PendingPlace>::iterator place);
   // A connection that gives way leaves its place itself.
   void evict(std::list<PendingPlace>::iterator place);
+
+  using QueueEntry = std::list<std::weak_ptr<GameSession>>::iterator;
+  QueueEntry joinQueue(std::weak_ptr<GameSession> session);
+  // A long line that has emptied gives what its pages held back to the
+  // system, which the allocator would otherwise keep for the next.
+  void leaveQueue(QueueEntry entry);
 
   std::list<HttpPlace>::iterator joinHttp(Connection* connection, const std::string& address);
   void leaveHttp(std::list<HttpPlace>::iterator place);

@@ -340,12 +340,12 @@ TEST_F(Crowds, AGameEndsEarlyOnlyUnplayedOrAsAnAddresssSecondWhileAnotherWaits) 
 }
 
 // Pages that wait and never read, a queue as long as the setting allows,
-// and a head that leaves twenty times over faster than the bridge writes,
-// while new pages join at the end: each change of the head costs at most a
-// place message a page, and however many places a page has not taken, it
-// has at most one waiting to be written besides the one being written.
+// and a head that leaves twenty times within one place interval, while new
+// pages join at the end: the twenty changes cost one place message a page
+// besides the joiners' own, and however many places a page has not taken,
+// it has at most one waiting to be written besides the one being written.
 TEST_F(Crowds, AWaitingPageThatDoesNotReadHoldsOnlyItsNewestPlace) {
-  constexpr std::size_t waiting = 10000;
+  constexpr std::size_t waiting = 1000;
   constexpr std::size_t changes = 20;
   rlimit files{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
@@ -356,6 +356,8 @@ TEST_F(Crowds, AWaitingPageThatDoesNotReadHoldsOnlyItsNewestPlace) {
   crowded.gameLimit = 1;
   // The game that plays is never typed at, and must not end.
   crowded.firstKeyLimit = std::chrono::hours(1);
+  // The first change is told at once, the rest not within the test.
+  crowded.placeInterval = std::chrono::hours(1);
   crowded.queueLimit = static_cast<int>(waiting);
   crowded.gamesPerAddress = 2 * static_cast<int>(waiting);
   crowded.waitingPerAddress = 2 * static_cast<int>(waiting);
@@ -397,7 +399,7 @@ TEST_F(Crowds, AWaitingPageThatDoesNotReadHoldsOnlyItsNewestPlace) {
     join();
   }
   const kb::web::BridgeLoad after = settled();
-  EXPECT_LE(after.placesSent - before.placesSent, waiting * changes);
+  EXPECT_LE(after.placesSent - before.placesSent, waiting + changes);
   EXPECT_LE(after.mostUnsent, 2u);
 }
 

@@ -4,12 +4,11 @@
 #include "web/game_queue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
 #include <utility>
-
-#include <boost/asio/post.hpp>
 
 #include "web/game_session.h"
 
@@ -90,9 +89,14 @@ void admitWaiting(const State& state, const std::string& freedBy) {
 
 void tellPlaces(const State& state) {
   if (std::exchange(state->placesDue, true)) return;
-  boost::asio::post(state->io, [state] {
+  // Once for all the changes of one moment, and no sooner than an interval
+  // after the last time: at once when the line has been still that long.
+  const auto now = std::chrono::steady_clock::now();
+  state->placesTimer.expires_at(std::max(now, state->placesToldAt + state->options.placeInterval));
+  state->placesTimer.async_wait([state](const boost::system::error_code& error) {
     state->placesDue = false;
-    if (state->stopped) return;
+    if (error || state->stopped) return;
+    state->placesToldAt = std::chrono::steady_clock::now();
     std::size_t place = 0;
     for (const auto& entry : state->queue) {
       if (const auto session = entry.lock()) session->tellPlace(++place);

@@ -184,12 +184,12 @@ void GameSession::settle(const SessionLifecycle& before) {
   const SessionLifecycle& now = lifecycle_;
   if (!before.countsForCaller() && now.countsForCaller()) ++state_->callers[caller_];
   if (before.waiting() && !now.waiting()) {
-    state_->queue.erase(queueEntry_);
+    state_->leaveQueue(queueEntry_);
     release(state_->waitingBy, caller_);
   }
   if (!before.waiting() && now.waiting()) {
     ++state_->waitingBy[caller_];
-    queueEntry_ = state_->queue.insert(state_->queue.end(), weak_from_this());
+    queueEntry_ = state_->joinQueue(weak_from_this());
   }
   if (!before.holdsSlot() && now.holdsSlot()) {
     ++state_->games;

@@ -47,7 +47,7 @@ TEST_F(WebSettings, TakeGoodValues) {
                     {"KNUCKLEBOONDOCK_WEB_HOSTS", "Games.Example.org, bbs-2.example.net"},
                     {"KNUCKLEBOONDOCK_WEB_PROXIES", "127.0.0.1,::1"},
                     {"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "1"},
-                    {"KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS", "10000"},
+                    {"KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS", "1000"},
                     {"KNUCKLEBOONDOCK_WEB_QUEUE", "0"}});
   EXPECT_TRUE(settings.endpoint.address().is_v6());
   EXPECT_EQ(settings.endpoint.port(), 0);
@@ -58,7 +58,7 @@ TEST_F(WebSettings, TakeGoodValues) {
   EXPECT_TRUE(settings.proxies[1].is_v6());
   EXPECT_EQ(settings.gamesPerAddress, 1);
   EXPECT_EQ(settings.queueLimit, 0);
-  EXPECT_EQ(settings.waitingPerAddress, 10000);
+  EXPECT_EQ(settings.waitingPerAddress, 1000);
 }
 
 TEST_F(WebSettings, ABadValueIsRefusedByName) {
@@ -83,9 +83,9 @@ TEST_F(WebSettings, ABadValueIsRefusedByName) {
       {"KNUCKLEBOONDOCK_WEB_PROXIES", "10.0.0.1,,10.0.0.2"},
       {"KNUCKLEBOONDOCK_WEB_GAMES_PER_ADDRESS", "0"},
       {"KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS", "0"},
-      {"KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS", "10001"},
+      {"KNUCKLEBOONDOCK_WEB_WAITING_PER_ADDRESS", "1001"},
       {"KNUCKLEBOONDOCK_WEB_QUEUE", "-1"},
-      {"KNUCKLEBOONDOCK_WEB_QUEUE", "10001"},
+      {"KNUCKLEBOONDOCK_WEB_QUEUE", "1001"},
       {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "missing"},
       {"KNUCKLEBOONDOCK_WEB_DIRECTORY", "file"},
   };
