@@ -48,14 +48,16 @@ BridgeState::QueueEntry BridgeState::joinQueue(std::weak_ptr<GameSession> sessio
   return entry;
 }
 
-void BridgeState::leaveQueue(QueueEntry entry) {
-  queue.erase(entry);
+void BridgeState::leaveQueue(QueueEntry entry) { queue.erase(entry); }
+
+void BridgeState::giveBackQueueMemory() {
   // Only after a line long enough to matter, so that one page joining and
-  // leaving over and over costs no trim each time.
-  if (queue.empty() && longestQueue >= longQueue) {
-    longestQueue = 0;
-    ::malloc_trim(0);
-  }
+  // leaving over and over costs no trim each time; and only once every page
+  // that waited is gone, not merely out of the line.
+  if (!queue.empty() || longestQueue < longQueue || webSockets > static_cast<std::size_t>(games)) return;
+  longestQueue = 0;
+  connections.remove_if([](const std::weak_ptr<Connection>& entry) { return entry.expired(); });
+  ::malloc_trim(0);
 }
 
 void BridgeState::leavePending(std::list<PendingPlace>::iterator place) {

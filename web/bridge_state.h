@@ -104,9 +104,11 @@ struct BridgeState {
 
   using QueueEntry = std::list<std::weak_ptr<GameSession>>::iterator;
   QueueEntry joinQueue(std::weak_ptr<GameSession> session);
-  // A long line that has emptied gives what its pages held back to the
-  // system, which the allocator would otherwise keep for the next.
   void leaveQueue(QueueEntry entry);
+  // Once a long line has emptied and its pages are gone, what they held
+  // goes back to the system, which the allocator would otherwise keep for
+  // the next. Told whenever a session moves on.
+  void giveBackQueueMemory();
 
   std::list<HttpPlace>::iterator joinHttp(Connection* connection, const std::string& address);
   void leaveHttp(std::list<HttpPlace>::iterator place);

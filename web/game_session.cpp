@@ -62,6 +62,7 @@ GameSession::~GameSession() {
   --state_->webSockets;
   leavePending();
   moveOn(SessionEvent::drop);
+  state_->giveBackQueueMemory();
 }
 
 void GameSession::start(Request request) {
@@ -206,6 +207,7 @@ void GameSession::settle(const SessionLifecycle& before) {
     admitWaiting(state_, caller_);
   }
   if (before.countsForCaller() && !now.countsForCaller()) release(state_->callers, caller_);
+  state_->giveBackQueueMemory();
 }
 
 void GameSession::endEarly(std::string_view reason) {

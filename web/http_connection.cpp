@@ -194,8 +194,10 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
     // The WebSocket counts under the caps of games from here on.
     leaveHttp();
     rateTimer_.cancel();
-    auto session = std::make_shared<GameSession>(
-        std::move(stream_), state_, callerOf(peer.address(), forwardedFor(request), state_->options.proxies));
+    // Not make_shared: the bridge's lists keep weak pointers a while after
+    // a page has gone, and those would keep its whole memory with them.
+    std::shared_ptr<GameSession> session(new GameSession(
+        std::move(stream_), state_, callerOf(peer.address(), forwardedFor(request), state_->options.proxies)));
     state_->track(session);
     session->start(std::move(request));
   }
@@ -325,7 +327,8 @@ class HttpConnection final : public Connection, public std::enable_shared_from_t
 }  // namespace
 
 void serveHttp(tcp::socket socket, const State& state, const std::string& address) {
-  auto connection = std::make_shared<HttpConnection>(std::move(socket), state, address);
+  // Not make_shared, as for a game session.
+  std::shared_ptr<HttpConnection> connection(new HttpConnection(std::move(socket), state, address));
   state->track(connection);
   connection->start();
 }
