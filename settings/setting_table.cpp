@@ -153,7 +153,10 @@ std::string formOf(const SettingDescription& setting) {
   if (setting.range) return std::to_string(setting.range->lowest) + ".." + std::to_string(setting.range->highest);
   if (!setting.choices.empty()) {
     std::string form;
-    for (const std::string_view choice : setting.choices) form += (form.empty() ? "" : "|") + std::string(choice);
+    for (const std::string_view choice : setting.choices) {
+      if (!form.empty()) form += '|';
+      form += choice;
+    }
     return form;
   }
   return std::string(setting.form);
@@ -197,8 +200,11 @@ std::string quotedValue(std::string_view value) {
   // A few dozen characters tell the SysOp which value it was.
   constexpr std::size_t shown = 40;
   const std::size_t cut = prefixOfCharacters(value, shown);
-  if (cut == value.size()) return "\"" + std::string(value) + "\"";
-  return "\"" + std::string(value.substr(0, cut)) + "\" and " + std::to_string(value.size() - cut) + " bytes more";
+  std::string quoted = "\"";
+  quoted += value.substr(0, cut);
+  quoted += '"';
+  if (cut < value.size()) quoted += " and " + std::to_string(value.size() - cut) + " bytes more";
+  return quoted;
 }
 
 std::string settingsHelp(SettingOwner owner) {
