@@ -27,8 +27,15 @@ BridgeState::BridgeState(boost::asio::io_context& context, BridgeOptions bridgeO
       placesTimer(context) {}
 
 void BridgeState::track(const std::shared_ptr<Connection>& connection) {
-  connections.remove_if([](const std::weak_ptr<Connection>& entry) { return entry.expired(); });
+  // The gone are forgotten once they may be half the list, so that a flood
+  // of connections costs no walk of the whole list for each one.
+  if (connections.size() >= 2 * connectionsKept + 16) forgetGoneConnections();
   connections.push_back(connection);
+}
+
+void BridgeState::forgetGoneConnections() {
+  connections.remove_if([](const std::weak_ptr<Connection>& entry) { return entry.expired(); });
+  connectionsKept = connections.size();
 }
 
 std::list<BridgeState::PendingPlace>::iterator BridgeState::joinPending(std::weak_ptr<Connection> connection,
@@ -56,7 +63,7 @@ void BridgeState::giveBackQueueMemory() {
   // that waited is gone, not merely out of the line.
   if (!queue.empty() || longestQueue < longQueue || webSockets > static_cast<std::size_t>(games)) return;
   longestQueue = 0;
-  connections.remove_if([](const std::weak_ptr<Connection>& entry) { return entry.expired(); });
+  forgetGoneConnections();
   ::malloc_trim(0);
 }
 

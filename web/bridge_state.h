@@ -46,6 +46,7 @@ struct BridgeState {
   BridgeState(boost::asio::io_context& context, BridgeOptions bridgeOptions, GameEvents gameEvents);
 
   void track(const std::shared_ptr<Connection>& connection);
+  void forgetGoneConnections();
 
   boost::asio::io_context& io;
   BridgeOptions options;
@@ -93,7 +94,10 @@ struct BridgeState {
   // Descriptors the bridge held before its first connection, with room for
   // what the event loop and the log open later.
   std::size_t ownDescriptors = 0;
+  // Every connection, for the stop; those gone are forgotten from time to
+  // time, and this many were left the last time.
   std::list<std::weak_ptr<Connection>> connections;
+  std::size_t connectionsKept = 0;
 
   // A pending place for `connection`: the address's own oldest gives way
   // when it has its share, and the oldest of all while every place is taken.
