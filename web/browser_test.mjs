@@ -401,8 +401,14 @@ async function checkPictures(browser, renderer) {
   check(instructions.count(lightGrey, 0, 4, 79, 8) > 500, 'the instructions are light grey (colour 7)');
   // "(Press Any Key To Continue)" is in colour 19: cyan, blinking.
   const prompt = (await screenRows(page)).findIndex((row) => row.includes('(Press Any Key To Continue)'));
+  // A screenshot waits for the page's next frame, and while nothing else on
+  // the screen moves the frames come with the blink's own turns, so grabs
+  // taken back to back can land on the same half every time. Each try first
+  // waits a different part of a blink (a phase is 267 ms).
   const seen = new Set();
+  let tries = 0;
   await eventually(async () => {
+    await new Promise((resolve) => setTimeout(resolve, (tries++ * 89) % 534));
     const picture = await grab(page, decoder);
     seen.add(picture.count(cyan, 25, prompt, 52, prompt) > 100 ? 'shown' : 'hidden');
     return seen.size === 2;
