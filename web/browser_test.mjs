@@ -886,7 +886,10 @@ async function checkKeyboardOnly(browser) {
   check((await page.locator('#reader').getAttribute('aria-pressed')) === 'true', 'Space turns the screen reader on');
   const tree = async () => page.locator('body').ariaSnapshot();
   const menu = (await screenRows(page)).find((row) => row.includes('Main Options')).trim().split(/\s*║\s*/).filter(Boolean);
-  check(await eventually(async () => menu.every((words) => tree().then((text) => text.includes(words)))),
+  check(await eventually(async () => {
+    const text = await tree();
+    return menu.every((words) => text.includes(words));
+  }),
     `the accessibility tree holds the screen's text (${menu.join(', ')})`);
   const named = await tree();
   const names = ['Omega', 'Sigma', 'f with hook'].filter((name) => !named.includes(`button "${name}"`));
